@@ -139,23 +139,33 @@ struct run_counts {
     std::vector<int> times;  // the module's time of each timed frame, ms
 };
 
-// Every frame: read, through the module, written, and onto the sheet.
+// Every frame: read, through the module, written, and onto the sheet; the
+// input's audio packets written as they come.
 static int render(run_state& st, const run_options& o, contact_sheet& sheet, run_counts& counts) {
     std::string error;
     const y4m_format& format = st.source.format;
     const bool progress = is_terminal(stderr);
     const auto started = std::chrono::steady_clock::now();
-    std::vector<uint8_t> in, out;
+    source_item item;
+    std::vector<uint8_t> out;
     for (;;) {
-        const int got = next_frame(st.source, in, error);
+        const int got = next_item(st.source, item, error);
         if (got < 0) {
             if (progress) fputc('\n', stderr);
             return fail(error, exit_failure);
         }
         if (got == 0) break;
+        if (item.kind == item_audio) {
+            // The input's sound, copied in its place between the frames.
+            if (!sink_audio(st.sink, item.audio.get(), error)) {
+                if (progress) fputc('\n', stderr);
+                return fail(error, exit_failure);
+            }
+            continue;
+        }
         frame_result r;
-        if (!module_frame(st.host, format, counts.frames, in, out, r, error)) return fail(error, exit_failure);
-        if (!sink_frame(st.sink, format, out, st.source.pts, error)) {
+        if (!module_frame(st.host, format, counts.frames, item.planes, out, r, error)) return fail(error, exit_failure);
+        if (!sink_frame(st.sink, format, out, item.pts, error)) {
             if (progress) fputc('\n', stderr);
             return fail(error, exit_failure);
         }

@@ -266,34 +266,56 @@ static bool take_frame(media_input* in, std::vector<uint8_t>& planes, std::strin
     return true;
 }
 
-int media_read_frame(media_input* in, std::vector<uint8_t>& planes, long long& pts, std::string& error) {
+void media_free_packet(media_packet* p) {
+    if (!p) return;
+    av_packet_free(&p->pkt);
+    delete p;
+}
+
+// The packet just read, handed over as an audio item.
+static media_item take_audio(media_input* in, media_packet_ptr& audio, std::string& error) {
+    if (!audio) audio.reset(new media_packet);
+    if (!audio->pkt) audio->pkt = av_packet_alloc();
+    if (!audio->pkt) {
+        av_packet_unref(in->pkt);
+        error = "out of memory";
+        return media_error;
+    }
+    av_packet_unref(audio->pkt);
+    av_packet_move_ref(audio->pkt, in->pkt);
+    audio->time_base = in->fmt->streams[audio->pkt->stream_index]->time_base;
+    return media_audio;
+}
+
+media_item media_read_item(media_input* in, std::vector<uint8_t>& planes, long long& pts, media_packet_ptr& audio,
+                           std::string& error) {
     for (;;) {
         int r = avcodec_receive_frame(in->dec, in->frame);
         if (r == 0) {
             const bool ok = take_frame(in, planes, error);
             long long t = in->frame->best_effort_timestamp;
             av_frame_unref(in->frame);
-            if (!ok) return -1;
+            if (!ok) return media_error;
             // Timestamps kept; a missing or repeated one continues the count.
             if (t == AV_NOPTS_VALUE) t = in->frames ? in->last_pts + in->frame_ticks : 0;
             if (in->frames && t <= in->last_pts) t = in->last_pts + 1;
             in->last_pts = pts = t;
             in->frames++;
-            return 1;
+            return media_frame;
         }
         if (r == AVERROR_EOF) {
             // A file cut short ends like a whole one, but the demuxer says so.
             const std::string why = take_library_error();
-            if (why.empty() && in->frames > 0) return 0;
+            if (why.empty() && in->frames > 0) return media_end;
             error = why.empty() ? in->name + ": no frame of its video could be decoded"
                                 : in->name + " is damaged: " + why +
                                       (in->frames ? " (seen by the end of frame " + std::to_string(in->frames - 1) + ")"
                                                   : std::string(" (before its first frame)"));
-            return -1;
+            return media_error;
         }
         if (r != AVERROR(EAGAIN)) {
             error = in->name + ": cannot decode frame " + std::to_string(in->frames) + ": " + av_error_text(r);
-            return -1;
+            return media_error;
         }
         r = av_read_frame(in->fmt, in->pkt);
         if (r == AVERROR_EOF) {
@@ -302,20 +324,19 @@ int media_read_frame(media_input* in, std::vector<uint8_t>& planes, long long& p
         }
         if (r < 0) {
             error = in->name + ": cannot read after frame " + std::to_string(in->frames) + ": " + av_error_text(r);
-            return -1;
+            return media_error;
         }
         if (in->pkt->stream_index == in->video) {
             r = avcodec_send_packet(in->dec, in->pkt);
             av_packet_unref(in->pkt);
             if (r < 0 && r != AVERROR(EAGAIN)) {
                 error = in->name + ": cannot decode frame " + std::to_string(in->frames) + ": " + av_error_text(r);
-                return -1;
+                return media_error;
             }
+        } else if (in->fmt->streams[in->pkt->stream_index]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) {
+            return take_audio(in, audio, error);
         } else {
-            const bool ok = !in->audio_to ||
-                            write_audio_packet(in->audio_to, in->pkt, in->fmt->streams[in->pkt->stream_index], error);
             av_packet_unref(in->pkt);
-            if (!ok) return -1;
         }
     }
 }

@@ -25,7 +25,6 @@ struct media_input {
     int video = -1;                // stream index
     AVPixelFormat planes_fmt = AV_PIX_FMT_NONE;
     y4m_format format;
-    media_output* audio_to = nullptr;
     int frames = 0;
     long long last_pts = 0;
     long long frame_ticks = 1;  // one frame at the nominal rate, in the stream's time base
@@ -38,10 +37,10 @@ struct media_output {
     AVStream* video_st = nullptr;
     AVFrame* frame = nullptr;
     AVPacket* pkt = nullptr;
+    AVPacket* audio_pkt = nullptr;  // an audio packet on its way to the muxer
     SwsContext* sws = nullptr;
     AVPixelFormat planes_fmt = AV_PIX_FMT_NONE;
     std::vector<int> audio_map;  // input stream index -> output stream index, or -1
-    media_input* from = nullptr;  // whose audio is copied
     y4m_format format;
     std::string path;
     bool header_written = false;
@@ -63,5 +62,7 @@ void quiet_library_log();
 // That error ("" if none), cleared.
 std::string take_library_error();
 
-// Copies an audio packet of the input to the output, if that stream is copied.
-bool write_audio_packet(media_output* out, AVPacket* pkt, const AVStream* in_st, std::string& error);
+struct media_packet {
+    AVPacket* pkt = nullptr;
+    AVRational time_base = {0, 1};  // of the stream it was read from
+};

@@ -169,6 +169,7 @@ static void free_output(media_output* out) {
     avcodec_free_context(&out->enc);
     av_frame_free(&out->frame);
     av_packet_free(&out->pkt);
+    av_packet_free(&out->audio_pkt);
     sws_freeContext(out->sws);
     delete out;
 }
@@ -186,7 +187,6 @@ media_output* media_open_output(const std::string& path, const y4m_format& f, me
     media_output* out = new media_output;
     out->path = path;
     out->format = f;
-    out->from = audio_from;
     out->planes_fmt = pixel_format_of(f);
     struct stat info;
     out->removable = stat(path.c_str(), &info) != 0 || S_ISREG(info.st_mode);
@@ -197,7 +197,8 @@ media_output* media_open_output(const std::string& path, const y4m_format& f, me
     }
     out->frame = av_frame_alloc();
     out->pkt = av_packet_alloc();
-    bool ok = out->frame && out->pkt;
+    out->audio_pkt = av_packet_alloc();
+    bool ok = out->frame && out->pkt && out->audio_pkt;
     if (!ok) error = "out of memory";
     ok = ok && open_encoder(out, audio_from, s, error) && add_video_stream(out, audio_from, error) &&
          (!audio_from || add_audio_streams(out, audio_from, error));
@@ -228,7 +229,6 @@ media_output* media_open_output(const std::string& path, const y4m_format& f, me
         return nullptr;
     }
     out->header_written = true;
-    if (audio_from) audio_from->audio_to = out;
     return out;
 }
 
@@ -256,14 +256,22 @@ static bool encode(media_output* out, const AVFrame* frame, std::string& error) 
     }
 }
 
-bool write_audio_packet(media_output* out, AVPacket* pkt, const AVStream* in_st, std::string& error) {
-    if (pkt->stream_index < 0 || static_cast<size_t>(pkt->stream_index) >= out->audio_map.size()) return true;
-    const int index = out->audio_map[pkt->stream_index];
+bool media_write_audio(media_output* out, const media_packet* packet, std::string& error) {
+    const AVPacket* in_pkt = packet->pkt;
+    if (in_pkt->stream_index < 0 || static_cast<size_t>(in_pkt->stream_index) >= out->audio_map.size()) return true;
+    const int index = out->audio_map[in_pkt->stream_index];
     if (index < 0) return true;
-    av_packet_rescale_ts(pkt, in_st->time_base, out->fmt->streams[index]->time_base);
+    // The muxer takes the packet's data over: it gets a reference of its own.
+    AVPacket* pkt = out->audio_pkt;
+    if (av_packet_ref(pkt, in_pkt) < 0) {
+        error = "out of memory";
+        return false;
+    }
+    av_packet_rescale_ts(pkt, packet->time_base, out->fmt->streams[index]->time_base);
     pkt->stream_index = index;
     pkt->pos = -1;
     const int r = av_interleaved_write_frame(out->fmt, pkt);
+    av_packet_unref(pkt);
     if (r < 0) {
         error = write_error(out, r);
         return false;
@@ -307,7 +315,6 @@ bool media_finish_output(media_output* out, std::string& error) {
         ok = out->fmt->pb->error >= 0;
         if (!ok) error = write_error(out, out->fmt->pb->error);
     }
-    if (out->from) out->from->audio_to = nullptr;
     if (ok) {
         free_output(out);
     } else {
