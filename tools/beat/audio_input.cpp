@@ -4,7 +4,7 @@
 
 #include "tools/beat/wav_reader.h"
 #include "tools/utf8/utf8_file.h"
-#ifdef PULVAX_BEAT_FFMPEG
+#ifdef PULVAX_HAVE_FFMPEG
 #include "tools/beat/ffmpeg_audio.h"
 #endif
 
@@ -44,7 +44,7 @@ bool read_audio(const char* path, audio_samples& out, std::string& error) {
         error = std::string(path) + ": " + error;
         return false;
     }
-#ifdef PULVAX_BEAT_FFMPEG
+#ifdef PULVAX_HAVE_FFMPEG
     return read_audio_file(path, out, error);
 #else
     error = std::string(path) + ": not a WAV file, and this build reads WAV only: convert it with "

@@ -1,5 +1,5 @@
 // Sound from a file: WAV read by the tool itself, anything else through the
-// FFmpeg libraries where the build has them (PULVAX_BEAT_FFMPEG).
+// FFmpeg libraries where the build has them (PULVAX_HAVE_FFMPEG).
 #pragma once
 
 #include <string>

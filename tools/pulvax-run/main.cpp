@@ -128,6 +128,10 @@ static int open_output(run_state& st, const run_options& o) {
     if (st.sink.kind == sink_y4m && st.source.media && media_audio_streams(st.source.media) > 0) {
         utf8_printf(stderr, "pulvax-run: note: YUV4MPEG2 carries no sound; write a video file to keep it\n");
     }
+    if (st.sink.kind == sink_media && media_output_drops_audio(st.sink.media)) {
+        utf8_printf(stderr, "pulvax-run: note: '%s' holds pictures only; the input's sound is left out\n",
+                    o.output.c_str());
+    }
 #endif
     return step_ok;
 }

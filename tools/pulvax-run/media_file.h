@@ -28,7 +28,7 @@ struct media_settings {
 
 // Why a file did not open as a video file.
 enum media_open_failure {
-    media_not_video,  // the libraries read no container in it ("FFmpeg: " and their words)
+    media_not_video,  // the libraries read no container in it (the message: "FFmpeg: " and their words)
     media_unusable,   // a file they read whose video the tool cannot take (the message says why)
 };
 
@@ -59,6 +59,9 @@ void media_close_input(media_input* in);
 // colour tags kept. Null with a message.
 media_output* media_open_output(const std::string& path, const y4m_format& f, media_input* audio_from,
                                 const media_settings& settings, std::string& error);
+
+// Whether the container holds no sound, so that the input's is left out.
+bool media_output_drops_audio(const media_output* out);
 
 // The encoder's name, for messages.
 std::string media_encoder_name(const media_output* out);

@@ -7,28 +7,23 @@
 #include <vector>
 
 extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
 #include <libavutil/imgutils.h>
 #include <libswscale/swscale.h>
 }
 
+#include "tools/ffmpeg/ffmpeg_file.h"
 #include "tools/pulvax-run/media_file.h"
 
 struct media_input {
-    AVFormatContext* fmt = nullptr;
-    AVCodecContext* dec = nullptr;
-    AVPacket* pkt = nullptr;
-    AVFrame* frame = nullptr;
+    ffmpeg_file file;              // its video stream's decoder
     AVFrame* converted = nullptr;  // the frame in planes_fmt, where the decoder's differs
     SwsContext* sws = nullptr;
-    int video = -1;                // stream index
     AVPixelFormat planes_fmt = AV_PIX_FMT_NONE;
     y4m_format format;
     int frames = 0;
     long long last_pts = 0;
     long long frame_ticks = 1;  // one frame at the nominal rate, in the stream's time base
-    std::string name;           // 'path', for messages
+    std::vector<int64_t> audio_dts;  // per stream: the last audio packet's decoding time
 };
 
 struct media_output {
@@ -45,6 +40,11 @@ struct media_output {
     std::string path;
     bool header_written = false;
     bool removable = false;  // a regular file the tool created or replaces
+    bool drops_audio = false;  // the container holds no sound; the input's is left out
+    AVRational pts_clock = {0, 1};  // of the timestamps media_write_frame is given
+    int frames = 0;
+    int64_t last_pts = 0;      // of the last frame, on the encoder's clock
+    ffmpeg_log log;            // what the libraries said about this file
 };
 
 // FFmpeg's planar format for f's layout and depth; AV_PIX_FMT_NONE if none.
@@ -53,14 +53,6 @@ AVPixelFormat pixel_format_of(const y4m_format& f);
 // The layout and depth of a pixel format the tool takes directly; false for
 // others. Full-range (yuvj) formats set full.
 bool layout_of_pixel_format(AVPixelFormat p, y4m_chroma& chroma, int& depth, bool& full);
-
-std::string av_error_text(int err);
-
-// Routes the libraries' log to the tool: nothing is printed, and the first
-// error they report since the last call of take_library_error is kept.
-void quiet_library_log();
-// That error ("" if none), cleared.
-std::string take_library_error();
 
 struct media_packet {
     AVPacket* pkt = nullptr;
