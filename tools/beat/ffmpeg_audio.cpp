@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include <cmath>
+#include <vector>
 
 #include "tools/ffmpeg/ffmpeg_file.h"
 
@@ -56,8 +57,8 @@ bool known_format(AVSampleFormat format) {
     }
 }
 
-// Appends the decoded frame, mixed to mono.
-bool append_frame(const AVFrame* f, audio_samples& out, std::string& error) {
+// Appends the decoded frame, mixed to mono, up to max_analysed_samples.
+bool append_frame(const AVFrame* f, audio_samples& out, std::vector<float>& mixed, std::string& error) {
     AVSampleFormat format = AVSampleFormat(f->format);
     int channels = f->ch_layout.nb_channels;
     if (!known_format(format)) {
@@ -68,6 +69,7 @@ bool append_frame(const AVFrame* f, audio_samples& out, std::string& error) {
         error = "zero channels";
         return false;
     }
+    mixed.resize(f->nb_samples > 0 ? size_t(f->nb_samples) : 0);
     for (int i = 0; i < f->nb_samples; ++i) {
         double sum = 0;
         for (int c = 0; c < channels; ++c) sum += sample_at(f, format, channels, i, c);
@@ -75,8 +77,9 @@ bool append_frame(const AVFrame* f, audio_samples& out, std::string& error) {
             error = "float sample that is not a finite number";
             return false;
         }
-        out.samples.push_back(float(sum / channels));
+        mixed[size_t(i)] = float(sum / channels);
     }
+    add_samples(out, mixed.data(), mixed.size(), max_analysed_samples);
     return true;
 }
 
@@ -89,7 +92,8 @@ double stream_start(const AVStream* s) {
 // the decoder tells it.
 bool decode_all(ffmpeg_file& d, audio_samples& out, double& first_s, std::string& error) {
     int code = 0;
-    for (;;) {
+    std::vector<float> mixed;
+    while (!out.cut) {
         const ffmpeg_step step = ffmpeg_next(d, true, code);
         if (step == ffmpeg_end) return true;
         if (step == ffmpeg_other_packet) {
@@ -100,10 +104,11 @@ bool decode_all(ffmpeg_file& d, audio_samples& out, double& first_s, std::string
         // the stream's start time can lie a little before it.
         if (out.samples.empty() && d.frame->best_effort_timestamp != AV_NOPTS_VALUE)
             first_s = double(d.frame->best_effort_timestamp) * av_q2d(d.fmt->streams[d.stream]->time_base);
-        bool ok = append_frame(d.frame, out, error);
+        bool ok = append_frame(d.frame, out, mixed, error);
         av_frame_unref(d.frame);
         if (!ok) return false;
     }
+    return true;  // the rest is not read
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include <chrono>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -208,7 +209,7 @@ static int run(run_state& st, const run_options& o) {
     return exit_done;
 }
 
-int main(int argc, char** argv) {
+static int tool_main(int argc, char** argv) {
 #ifndef _WIN32
     signal(SIGPIPE, SIG_IGN);  // a closed pipe is a write error with a message
 #endif
@@ -233,4 +234,14 @@ int main(int argc, char** argv) {
     const int status = run(st, o);
     finish(st);
     return status;
+}
+
+// Memory running out anywhere is a message and status 1, not an abort.
+int main(int argc, char** argv) {
+    try {
+        return tool_main(argc, argv);
+    } catch (const std::bad_alloc&) {
+        fputs("pulvax-run: out of memory\n", stderr);
+        return exit_failure;
+    }
 }
