@@ -95,6 +95,9 @@ static bool open_decoder(ffmpeg_file& f, ffmpeg_failure& failure, std::string& e
         return false;
     }
     f.dec->pkt_timebase = st->time_base;
+    // Pictures decode on all cores (frame and slice threads: the same
+    // frames, sooner); sound needs no more than one.
+    if (st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) f.dec->thread_count = 0;
     const int r = avcodec_open2(f.dec, codec, nullptr);
     if (r < 0) {
         failure = ffmpeg_decoder_failed;

@@ -39,6 +39,11 @@ enum media_open_failure {
 media_input* media_open_input(const std::string& path, y4m_format& f, long long& total_frames,
                               media_open_failure& failure, std::string& error);
 
+// The clockwise turn in degrees (0, 90, 180 or 270) that shows the input's
+// frames upright, as its display matrix says; 0 without one, and for a turn
+// that is no quarter turn.
+int media_display_rotation(const media_input* in);
+
 // Number of audio streams the input has.
 int media_audio_streams(const media_input* in);
 

@@ -3,7 +3,10 @@
 
 #include "tools/pulvax-run/media_internal.h"
 
+#include <math.h>
+
 extern "C" {
+#include <libavutil/display.h>
 #include <libavutil/pixdesc.h>
 }
 
@@ -141,6 +144,21 @@ media_input* media_open_input(const std::string& path, y4m_format& f, long long&
     }
     f = g;
     return in;
+}
+
+int media_display_rotation(const media_input* in) {
+    const AVStream* st = in->file.fmt->streams[in->file.stream];
+    size_t size = 0;
+    const uint8_t* matrix = av_stream_get_side_data(st, AV_PKT_DATA_DISPLAYMATRIX, &size);
+    if (!matrix || size < 9 * sizeof(int32_t)) return 0;
+    // The matrix turns counter-clockwise; the picture is shown turned the
+    // other way.
+    const double turn = -av_display_rotation_get(reinterpret_cast<const int32_t*>(matrix));
+    if (isnan(turn)) return 0;
+    const double quarters = turn / 90;
+    const double nearest = floor(quarters + 0.5);
+    if (fabs(quarters - nearest) > 1.0 / 90) return 0;  // within a degree
+    return static_cast<int>(((static_cast<long long>(nearest) % 4) + 4) % 4) * 90;
 }
 
 int media_audio_streams(const media_input* in) {
