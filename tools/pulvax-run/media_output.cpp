@@ -113,14 +113,16 @@ static bool open_encoder(media_output* out, const media_input* in, const AVCodec
 
 // The encoder, on the input stream's clock where it takes it (timestamps
 // kept as they are); encoders that want the frame rate's clock (MPEG-1/2
-// video) get that, the timestamps rounded to it.
+// video) get that, the timestamps rounded to it, and so do containers that
+// take the video's clock for its frame rate (MXF).
 static bool open_encoder_on_a_clock(media_output* out, const media_input* in, const media_settings& s,
                                     std::string& error) {
     const AVCodec* codec = choose_encoder(out, s, error);
     if (!codec) return false;
     const AVRational rate_clock = AVRational{out->format.scale, out->format.rate};
     out->pts_clock = in ? in->file.fmt->streams[in->file.stream]->time_base : rate_clock;
-    if (open_encoder(out, in, codec, out->pts_clock, s, error)) return true;
+    const bool rate_container = strncmp(out->fmt->oformat->name, "mxf", 3) == 0;
+    if (open_encoder(out, in, codec, rate_container ? rate_clock : out->pts_clock, s, error)) return true;
     if (av_cmp_q(out->pts_clock, rate_clock) == 0) return false;
     avcodec_free_context(&out->enc);
     ffmpeg_take_error(out->log);

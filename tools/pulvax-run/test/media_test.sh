@@ -155,7 +155,11 @@ cp clusters.webm flipped.webm
 cluster=$(LC_ALL=C grep -obUaP '\x1f\x43\xb6\x75' clusters.webm | sed -n 3p | cut -d: -f1)
 [ -n "$cluster" ] || fail "clusters.webm: no third cluster"
 printf '\000' | dd of=flipped.webm bs=1 seek=$((cluster + 4)) conv=notrunc status=none  # its size: no number
-for bad in cut20.mkv flipped.webm; do
+# Audio whose timestamps go back (pairs of frames on one time): no muxer
+# would take a copy of it.
+ff -f lavfi -i "$src" -f lavfi -i sine=sample_rate=48000 -t 1 -c:v mpeg2video -c:a mp2 \
+   -af "asetpts='floor(PTS/2304)*2304'" -shortest -f mpegts backwards.ts
+for bad in cut20.mkv flipped.webm backwards.ts; do
   for out in o.y4m o.mkv o.mp4 ""; do
     "$tool" "$bad" ${out:+-o "$out"} > /dev/null 2> err.txt; s=$?
     [ "$s" = 1 ] && grep -q "^pulvax-run: '$bad' is damaged: " err.txt ||
@@ -183,9 +187,12 @@ for f in in.ts in.m2ts in.mpg in.vob; do
   # ADTS headers, where the container keeps them, are no part of the sound
   [ "$(decoded_audio_md5 "$f")" = "$(decoded_audio_md5 "$f.mkv")" ] || fail "$f: audio differs"
 done
-printf 'Just a few words\nof plain text.\n' > words.txt
-for f in words.txt words words.ts; do
-  cp words.txt "$f" 2> /dev/null
+# Text is ANSI art to FFmpeg's text reader (a confident guess for a .txt of a
+# few KB, a weak one for a short .ans): no video.
+for i in $(seq 1 200); do echo "Line $i: just a few words of plain text, nothing more."; done > words.txt
+printf 'A short note.\n' > note.ans
+for f in words.txt words.nfo words words.ts note.ans; do
+  [ -e "$f" ] || cp words.txt "$f"
   expect 1 "'$f' is neither a YUV4MPEG2 stream nor a readable PNG, JPEG or BMP image, nor a video file" "$f" -o o.mkv
 done
 # Encoders on the frame rate's clock where they want it (MPEG-1/2): the
@@ -201,6 +208,9 @@ for ext in ts mpg mxf; do
 done
 expect 1 "'o.mpg' (mpeg) cannot hold the input's aac audio unchanged (Unsupported audio codec." in.mp4 -o o.mpg
 expect 1 "'o.mxf' (mxf) cannot hold the input's aac audio unchanged; write .mkv" in.mp4 -o o.mxf
+"$tool" quiet.mp4 -o x264.mxf --codec libx264 2> err.txt || fail "x264 to .mxf: status $?: $(cat err.txt)"
+# Video and sound both refused: the video's fault is told.
+expect 1 "cannot write 'o.mxf': track 0: could not find essence container" in.ts -o o.mxf --codec libvpx-vp9
 # A container of pictures only gets the pictures, and the note says so.
 "$tool" in.mp4 -o o.yuv 2> err.txt || fail "to .yuv: status $?: $(cat err.txt)"
 grep -q "note: 'o.yuv' holds pictures only; the input's sound is left out" err.txt || fail "to .yuv: $(cat err.txt)"
