@@ -42,8 +42,8 @@ bool is_regular(FILE* f) {
 
 // Says that only the start of a long sound is analysed.
 void note_cut(const char* path, const audio_samples& a) {
-    utf8_printf(stderr, "pulvax-run: note: %s is longer than the most sound analysed (%zu samples): its first "
-                "%.1f s are used\n", path, a.samples.size(), double(a.samples.size()) / a.rate);
+    utf8_printf(stderr, "pulvax-run: note: %s is longer than the most sound analysed (%.0f samples): its first "
+                "%.1f s are used\n", path, double(a.samples.size()), double(a.samples.size()) / a.rate);
 }
 
 bool read_any(const char* path, audio_samples& out, std::string& error) {
