@@ -59,6 +59,22 @@ int turn_ffmpeg_shows(const std::string& file, const std::string& dir) {
     return -1;
 }
 
+// media_display_rotation of the file, or -1 where it does not open.
+int rotation_of(const std::string& file) {
+    y4m_format f;
+    long long frames = 0;
+    media_open_failure failure;
+    std::string error;
+    media_input* in = media_open_input(file, f, frames, failure, error);
+    if (!in) {
+        ADD_FAILURE() << error;
+        return -1;
+    }
+    const int turn = media_display_rotation(in);
+    media_close_input(in);
+    return turn;
+}
+
 TEST(media_input, display_rotation_is_the_turn_ffmpeg_shows) {
     if (!run("ffmpeg -version")) GTEST_SKIP() << "no ffmpeg program to make the files";
     const std::string dir = temp_dir();
@@ -84,27 +100,13 @@ TEST(media_input, display_rotation_is_the_turn_ffmpeg_shows) {
             EXPECT_EQ(shown, c.shown);
         }
         seen[shown / 90] = true;
-        y4m_format f;
-        long long frames = 0;
-        media_open_failure failure;
-        std::string error;
-        media_input* in = media_open_input(file, f, frames, failure, error);
-        ASSERT_NE(in, nullptr) << error;
-        EXPECT_EQ(media_display_rotation(in), shown);
-        media_close_input(in);
+        EXPECT_EQ(rotation_of(file), shown);
     }
     // A turn that is no quarter turn (ffmpeg turns the picture by it, corners
     // cut) is none to the tool.
     const std::string odd = dir + "/turned45.mp4";
     ASSERT_TRUE(run("ffmpeg -v error -nostdin -y -i " + mark + " -c copy -metadata:s:v:0 rotate=45 " + odd));
-    y4m_format f;
-    long long frames = 0;
-    media_open_failure failure;
-    std::string error;
-    media_input* in = media_open_input(odd, f, frames, failure, error);
-    ASSERT_NE(in, nullptr) << error;
-    EXPECT_EQ(media_display_rotation(in), 0);
-    media_close_input(in);
+    EXPECT_EQ(rotation_of(odd), 0);
     EXPECT_TRUE(seen[1] && seen[3]) << "the tags gave no quarter turn both ways";
     run("rm -rf " + dir);
 }
