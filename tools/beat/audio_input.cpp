@@ -70,8 +70,9 @@ bool read_any(const char* path, audio_samples& out, std::string& error) {
     if (!from_stdin) fclose(f);
     if (wav) return ok;
 #ifdef PULVAX_HAVE_FFMPEG
-    // FFmpeg opens the file again from its start: a pipe has none left.
-    if (!regular) {
+    // FFmpeg opens the file again from its start: a pipe (or standard input)
+    // has none left.
+    if (!regular || from_stdin) {
         error = std::string(path) + ": not a WAV file; a pipe is read as WAV only (give the file's name)";
         return false;
     }

@@ -76,9 +76,12 @@ for name in /dev/stdin -; do
   cat song.wav | "$tool" beat "$name" > pipe.txt 2> err.txt || fail "piped WAV as $name: status $?: $(cat err.txt)"
   cmp -s file.txt pipe.txt || fail "piped WAV as $name: $(cat pipe.txt)"
 done
-cat clip.mkv | "$tool" beat - > /dev/null 2> err.txt; s=$?
-[ "$s" = 1 ] && grep -q "^pulvax-run beat: -: not a WAV file; a pipe is read as WAV only" err.txt ||
-  fail "piped mkv: status $s: $(cat err.txt)"
+for how in pipe redirect; do
+  if [ $how = pipe ]; then cat clip.mkv | "$tool" beat - > /dev/null 2> err.txt; else "$tool" beat - < clip.mkv > /dev/null 2> err.txt; fi
+  s=$?
+  [ "$s" = 1 ] && grep -q "^pulvax-run beat: -: not a WAV file; a pipe is read as WAV only" err.txt ||
+    fail "mkv on standard input ($how): status $s: $(cat err.txt)"
+done
 
 # A WAV declaring 4 GiB (a sparse file): its start is analysed, in bounded
 # memory, with a note; under a limit no larger than the file it still ends
