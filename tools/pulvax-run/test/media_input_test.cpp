@@ -75,10 +75,8 @@ int rotation_of(const std::string& file) {
     return turn;
 }
 
-TEST(media_input, display_rotation_is_the_turn_ffmpeg_shows) {
-    if (!run("ffmpeg -version")) GTEST_SKIP() << "no ffmpeg program to make the files";
-    const std::string dir = temp_dir();
-    ASSERT_FALSE(dir.empty());
+// The checks, on files made in dir.
+void check_rotations(const std::string& dir) {
     const std::string mark = dir + "/mark.mp4";
     ASSERT_TRUE(run("ffmpeg -v error -nostdin -y -f lavfi -i 'color=black:size=64x48:rate=30,"
                     "drawbox=x=0:y=0:w=8:h=8:color=white:t=fill' -t 0.2 -c:v libx264 -pix_fmt yuv420p " + mark));
@@ -108,6 +106,13 @@ TEST(media_input, display_rotation_is_the_turn_ffmpeg_shows) {
     ASSERT_TRUE(run("ffmpeg -v error -nostdin -y -i " + mark + " -c copy -metadata:s:v:0 rotate=45 " + odd));
     EXPECT_EQ(rotation_of(odd), 0);
     EXPECT_TRUE(seen[1] && seen[3]) << "the tags gave no quarter turn both ways";
+}
+
+TEST(media_input, display_rotation_is_the_turn_ffmpeg_shows) {
+    if (!run("ffmpeg -version")) GTEST_SKIP() << "no ffmpeg program to make the files";
+    const std::string dir = temp_dir();
+    ASSERT_FALSE(dir.empty());
+    check_rotations(dir);
     run("rm -rf " + dir);
 }
 
