@@ -21,6 +21,7 @@
 enum { exit_done = 0, exit_failure = 1, exit_usage = 2 };
 
 static int fail(const std::string& message, int status) {
+    if (stop_signal() != 0) return status;  // a stop's consequence: stopped() says what happened
     utf8_printf(stderr, "pulvax-run: %s\n", message.c_str());
     if (status == exit_usage) utf8_printf(stderr, "pulvax-run: try 'pulvax-run --help'\n");
     return status;
@@ -54,7 +55,23 @@ static void show_progress(int frames, long long total, double seconds) {
 // What a step returns when the run goes on; any other value is the exit status.
 enum { step_ok = -1 };
 
-// The outputs the options name can be written, and none of them is the input.
+// Whether the file there may be written over: -y, -n, else the answer to a
+// question on the terminal (never asked when standard input is the input).
+static int check_overwrite(const run_options& o, const std::string& path) {
+    if (path.empty() || path == "-" || !file_exists(path) || utf8_is_special(path.c_str())) return step_ok;
+    if (o.overwrite == overwrite_yes) return step_ok;
+    if (o.overwrite == overwrite_no) return fail("'" + path + "' already exists; not overwriting it (-n)", exit_failure);
+    if (o.input != "-" && is_terminal(stdin) && is_terminal(stderr)) {
+        utf8_printf(stderr, "File '%s' already exists. Overwrite? [y/N] ", path.c_str());
+        char answer[16] = "";
+        if (fgets(answer, sizeof answer, stdin) && (answer[0] == 'y' || answer[0] == 'Y')) return step_ok;
+        return fail("not overwriting '" + path + "'", exit_failure);
+    }
+    return fail("'" + path + "' already exists; give -y to overwrite it (or -n never to)", exit_failure);
+}
+
+// The outputs the options name can be written, none of them is the input,
+// and the ones already there may be replaced.
 static int check_outputs(const run_options& o) {
     if (is_video_file_name(o.output) && !can_write_video_files()) {
         return fail("cannot write '" + o.output + "': this build writes YUV4MPEG2 only (.y4m or -); "
@@ -69,6 +86,10 @@ static int check_outputs(const run_options& o) {
         if (!written.empty() && written != "-" && !o.input.empty() && o.input != "-" && same_file(o.input, written)) {
             return fail("'" + written + "' is the input; write to another file", exit_usage);
         }
+    }
+    for (const std::string& written : {o.output, o.sheet}) {
+        const int status = check_overwrite(o, written);
+        if (status != step_ok) return status;
     }
     return step_ok;
 }
@@ -119,6 +140,10 @@ static int load_module(run_state& st, const run_options& o, int positions[key_co
 }
 
 static int open_output(run_state& st, const run_options& o) {
+    if (o.output.empty() && o.sheet.empty() && !o.null_output) {
+        utf8_printf(stderr, "pulvax-run: note: no -o or --sheet, so nothing will be written "
+                            "(--null says so on purpose)\n");
+    }
     std::string error;
     media_settings encoding;
     encoding.codec = o.codec;
@@ -147,6 +172,7 @@ static int render(run_state& st, const run_options& o, contact_sheet& sheet, run
     const auto started = std::chrono::steady_clock::now();
     std::vector<uint8_t> in, out;
     for (;;) {
+        if (stop_signal() != 0) break;  // run() says so
         const int got = next_frame(st.source, in, error);
         if (got < 0) {
             if (progress) fputc('\n', stderr);
@@ -172,11 +198,21 @@ static int render(run_state& st, const run_options& o, contact_sheet& sheet, run
     return step_ok;
 }
 
+// After a stop signal: the status a shell gives a program its signal ended,
+// 128 + the signal's number (130 for Ctrl-C), once the outputs are seen to.
+static int stopped(int frames) {
+    const int sig = stop_signal();
+    const char* name = sig == SIGINT ? "Ctrl-C (SIGINT)" : sig == SIGTERM ? "SIGTERM" : "SIGHUP";
+    utf8_printf(stderr, "pulvax-run: stopped by %s after %d frames\n", name, frames);
+    return 128 + sig;
+}
+
 static int run(run_state& st, const run_options& o) {
     int status = check_outputs(o);
     if (status == step_ok) status = open_input(st, o);
     int positions[key_count];
     if (status == step_ok) status = load_module(st, o, positions);
+    if (status == step_ok && stop_signal() != 0) return stopped(0);
     if (status != step_ok) return status;
 
     contact_sheet sheet;
@@ -184,6 +220,7 @@ static int run(run_state& st, const run_options& o) {
     status = open_output(st, o);
     run_counts counts;
     if (status == step_ok) status = render(st, o, sheet, counts);
+    if (stop_signal() != 0) return stopped(counts.frames);
     if (status != step_ok) return status;
 
     std::string error;
@@ -215,6 +252,7 @@ int main(int argc, char** argv) {
         return exit_done;
     }
     if (o.beat_command) return beat_command_run(o.beat, stdout, stderr);
+    catch_stop_signals();
     run_state st;
     const int status = run(st, o);
     finish(st);

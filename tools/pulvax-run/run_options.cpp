@@ -28,6 +28,10 @@ const char run_usage[] =
     "        timestamps (variable frame rates too), rotation and colour tags kept;\n"
     "        a name without an extension is written as YUV4MPEG2. Without -o no\n"
     "        video is written.\n"
+    "        A file is written under a temporary name beside it and renamed\n"
+    "        when complete; after a fault or Ctrl-C the frames before it are kept\n"
+    "        in a finished file, unless a file was there before: that is never\n"
+    "        replaced by an unfinished run's.\n"
     "  --codec NAME           video encoder (default libx264 crf 18, High 10 for\n"
     "                         10-bit; libx265 for 12 bits and more; VP9 for .webm)\n"
     "  --crf N                encoder quality, 0-63, lower is better (default 18)\n"
@@ -38,8 +42,16 @@ const char run_usage[] =
     "        the sound).\n"
     "-o OUTPUT  out.y4m, or - for standard output: YUV4MPEG2 with the input's size,\n"
     "        frame rate, layout, depth and every other header tag (it carries no\n"
-    "        sound). Without -o no video is written.\n"
+    "        sound). Without -o no video is written. A file is written under a\n"
+    "        temporary name beside it and renamed when complete; after a fault or\n"
+    "        Ctrl-C the frames before it are kept, unless a file was there\n"
+    "        before: that is never replaced by an unfinished run's.\n"
 #endif
+    "-y      overwrite output files that are there (-o, --sheet) without asking\n"
+    "-n      never overwrite: stop with a message if one is there\n"
+    "        (neither: ask on a terminal, else stop with a message)\n"
+    "--null  write no video, on purpose (a timing run); without it a run with\n"
+    "        neither -o nor --sheet warns that nothing will be written\n"
     "\n"
     "Options (the tracks are set as the editor sets them: value, then func_update,\n"
     "in command-line order, after the module has seen one frame at the stream's rate).\n"
@@ -92,7 +104,8 @@ const char run_usage[] =
     "\n"
     "At the end it prints the frames, the frames changed and the module's time per\n"
     "frame as the editor's title shows it. Exit status: 0 done, 1 bad input or\n"
-    "failure, 2 usage error.\n"
+    "failure, 2 usage error, 128 + the signal's number when stopped (130 for\n"
+    "Ctrl-C).\n"
 #ifdef _WIN32
     "\n"
     "File names and arguments may hold any character. Text goes to a console in\n"
@@ -131,6 +144,7 @@ const char beat_usage[] =
 // number is converted before its range is known.
 struct option_texts {
     bool help = false;
+    bool yes = false, no = false, null_output = false;
     bool version = false;
     bool print_tracks = false;
     std::string output, sheet, module, fps, frames, codec, crf, beat_from, beat_nudge;
@@ -144,6 +158,9 @@ static CLI::Option* add_render_options(CLI::App& app, option_texts& t, CLI::Opti
     app.add_flag("-h,--help", t.help)->disable_flag_override();
     app.add_flag("--version", t.version)->disable_flag_override();
     app.add_flag("--print-tracks", t.print_tracks)->disable_flag_override();
+    app.add_flag("-y", t.yes)->disable_flag_override();
+    app.add_flag("-n", t.no)->disable_flag_override();
+    app.add_flag("--null", t.null_output)->disable_flag_override();
     app.add_option("-o,--output", t.output);
     app.add_option("--sheet", t.sheet);
     app.add_option("--module", t.module);
@@ -286,6 +303,16 @@ bool parse_run_options(int argc, char** argv, run_options& o, std::string& error
     o.help = t.help;
     o.version = t.version;
     o.print_tracks = t.print_tracks;
+    if (t.yes && t.no) {
+        error = "-y (overwrite) and -n (never overwrite) exclude each other";
+        return false;
+    }
+    o.overwrite = t.yes ? overwrite_yes : t.no ? overwrite_no : overwrite_ask;
+    if (t.null_output && app.count("-o")) {
+        error = "--null writes no video; it cannot go with -o";
+        return false;
+    }
+    o.null_output = t.null_output;
     if (!t.inputs.empty()) o.input = t.inputs[0];
     const struct {
         const char* name;

@@ -1,19 +1,50 @@
 #include "tools/pulvax-run/run_platform.h"
 
+#include <signal.h>
+
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
+#include <process.h>
+#include <sys/stat.h>
 #include <windows.h>
 
 #include "tools/utf8/utf8_file.h"
 #else
 #include <limits.h>
+#include <stdlib.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
 
+static volatile sig_atomic_t stop_requested = 0;
+
+int stop_signal() { return stop_requested; }
+
 #ifdef _WIN32
 const char default_module_name[] = "pulvax.auf";
+const char path_separators[] = "/\\";
+
+bool file_exists(const std::string& path) {
+    struct _stat64 st;
+    return _wstat64(utf8_to_wide(path.c_str()).c_str(), &st) == 0;
+}
+
+std::string resolve_link(const std::string& path) { return path; }
+
+long process_id() { return _getpid(); }
+
+static BOOL WINAPI on_console_event(DWORD event) {
+    if (stop_requested) return FALSE;  // the second one: the default, which ends the program
+    stop_requested = event == CTRL_C_EVENT ? SIGINT : SIGTERM;
+    // The console's close gives the program a few seconds before it ends it:
+    // time for the frame loop to finish the output.
+    if (event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT) Sleep(4000);
+    return TRUE;
+}
+
+void catch_stop_signals() { SetConsoleCtrlHandler(on_console_event, TRUE); }
 
 void set_binary_mode(FILE* stream) { _setmode(_fileno(stream), _O_BINARY); }
 
@@ -45,6 +76,45 @@ bool same_file(const std::string& a, const std::string& b) {
 }
 #else
 const char default_module_name[] = "pulvax.so";
+const char path_separators[] = "/";
+
+bool file_exists(const std::string& path) {
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0;
+}
+
+std::string resolve_link(const std::string& path) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    char* real = realpath(path.c_str(), nullptr);
+    if (!real) return path;  // a dangling link: written over, as rename does
+    const std::string s = real;
+    free(real);
+    return s;
+}
+
+long process_id() { return static_cast<long>(getpid()); }
+
+static void on_stop_signal(int sig) {
+    stop_requested = sig;
+    signal(sig, SIG_DFL);  // a second one ends the program
+}
+
+void catch_stop_signals() {
+    struct sigaction sa;
+    memset(&sa, 0, sizeof sa);
+    sa.sa_handler = on_stop_signal;
+    sigemptyset(&sa.sa_mask);
+    // No SA_RESTART: a read waiting on a pipe returns, so that a stalled
+    // input does not keep the run from stopping.
+    sa.sa_flags = 0;
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        // One ignored from the start stays so: nohup, a background job.
+        struct sigaction old;
+        if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+        sigaction(sig, &sa, nullptr);
+    }
+}
 
 void set_binary_mode(FILE*) {}
 

@@ -92,12 +92,12 @@ cat ten_420jpeg.y4m | run - --ref-x 5 -o - --frames 4 2>/dev/null | cat > piped4
 if [ -z "$runner" ] && [ -e /dev/fd/0 ]; then
   run <(cat ten_420jpeg.y4m) --ref-x 5 -o fd.y4m 2>err.txt || fail "fd pipe: status $?: $(cat err.txt)"
   cmp -s fd.y4m filed.y4m || fail "fd pipe: output differs from the file run"
-  run <(printf 'not a stream') -o fd.y4m 2>err.txt
+  run <(printf 'not a stream') -y -o fd.y4m 2>err.txt
   [ $? = 1 ] && grep -q "cannot be read again from its start" err.txt || fail "fd pipe junk: $(cat err.txt)"
 fi
 
 # --- tracks through the module ----------------------------------------------
-tracks() { run "$@" --print-tracks --frames 1 -o t.y4m 2>&1 >/dev/null | grep 'tracks ' ; }
+tracks() { run "$@" --print-tracks --frames 1 -y -o t.y4m 2>&1 >/dev/null | grep 'tracks ' ; }
 check_tracks() {  # expected-substring args...
   local want=$1; shift
   local got; got=$(tracks "$@")
