@@ -55,6 +55,42 @@ static void show_progress(int frames, long long total, double seconds) {
 // What a step returns when the run goes on; any other value is the exit status.
 enum { step_ok = -1 };
 
+static std::string module_path(const run_options& o) {
+    return o.module.empty() ? executable_dir() + default_module_name : o.module;
+}
+
+// Writing a file the run reads would lose it: every file read (the input,
+// standard input, the song, the module) against every file written, by the
+// files' identity, so that links and other names are seen through.
+static int check_same_files(const run_options& o) {
+    struct named_file {
+        std::string text;  // for the message
+        file_identity id;
+    };
+    std::vector<named_file> read, written;
+    if (o.input == "-") {
+        read.push_back({"standard input", identity_of_stream(stdin)});
+    } else if (!o.input.empty()) {
+        read.push_back({"the input", identity_of_path(o.input)});
+    }
+    if (!o.beat_from.empty() && o.beat_from != o.input) {
+        read.push_back({"the --beat-from song", identity_of_path(o.beat_from)});
+    }
+    read.push_back({"the module", identity_of_path(module_path(o))});
+    if (o.output == "-") {
+        written.push_back({"standard output", identity_of_stream(stdout)});
+    } else if (!o.output.empty()) {
+        written.push_back({"'" + o.output + "'", identity_of_path(o.output)});
+    }
+    if (!o.sheet.empty()) written.push_back({"'" + o.sheet + "'", identity_of_path(o.sheet)});
+    for (const named_file& w : written) {
+        for (const named_file& r : read) {
+            if (same_file(w.id, r.id)) return fail(w.text + " is " + r.text + "; write to another file", exit_usage);
+        }
+    }
+    return step_ok;
+}
+
 // Whether the file there may be written over: -y, -n, else the answer to a
 // question on the terminal (never asked when standard input is the input).
 static int check_overwrite(const run_options& o, const std::string& path) {
@@ -81,12 +117,8 @@ static int check_outputs(const run_options& o) {
     if ((!o.codec.empty() || o.crf >= 0) && !is_video_file_name(o.output)) {
         return fail("--codec and --crf are for video file output (-o out.mp4)", exit_usage);
     }
-    // Writing the input over while it is read would lose it.
-    for (const std::string& written : {o.output, o.sheet}) {
-        if (!written.empty() && written != "-" && !o.input.empty() && o.input != "-" && same_file(o.input, written)) {
-            return fail("'" + written + "' is the input; write to another file", exit_usage);
-        }
-    }
+    const int status = check_same_files(o);
+    if (status != step_ok) return status;
     for (const std::string& written : {o.output, o.sheet}) {
         const int status = check_overwrite(o, written);
         if (status != step_ok) return status;
@@ -121,7 +153,7 @@ static int open_input(run_state& st, const run_options& o) {
 static int load_module(run_state& st, const run_options& o, int positions[key_count]) {
     std::string error;
     const y4m_format& format = st.source.format;
-    const std::string module = o.module.empty() ? executable_dir() + default_module_name : o.module;
+    const std::string module = module_path(o);
     if (!editor_load(st.host, module.c_str(), error)) return fail(error, exit_failure);
     st.loaded = true;
     if (!find_track_positions(st.host.fp, positions, error)) return fail(error, exit_failure);

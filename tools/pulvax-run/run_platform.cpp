@@ -18,6 +18,10 @@
 #include <unistd.h>
 #endif
 
+bool same_file(const file_identity& a, const file_identity& b) {
+    return a.known && b.known && a.volume == b.volume && a.index == b.index;
+}
+
 static volatile sig_atomic_t stop_requested = 0;
 
 int stop_signal() { return stop_requested; }
@@ -59,20 +63,30 @@ std::string executable_dir() {
     return slash == std::string::npos ? std::string() : s.substr(0, slash + 1);
 }
 
-// The volume and index of an existing file; false when it cannot be opened.
-static bool file_identity(const std::string& path, BY_HANDLE_FILE_INFORMATION& info) {
-    const HANDLE h = CreateFileW(utf8_to_wide(path.c_str()).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                 nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return false;
-    const bool ok = GetFileInformationByHandle(h, &info) != 0;
-    CloseHandle(h);
-    return ok;
+static file_identity identity_of_handle(HANDLE h) {
+    file_identity id;
+    BY_HANDLE_FILE_INFORMATION info;
+    if (h == INVALID_HANDLE_VALUE || GetFileType(h) != FILE_TYPE_DISK || !GetFileInformationByHandle(h, &info) ||
+        (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        return id;
+    }
+    id.known = true;
+    id.volume = info.dwVolumeSerialNumber;
+    id.index = (static_cast<unsigned long long>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    return id;
 }
 
-bool same_file(const std::string& a, const std::string& b) {
-    BY_HANDLE_FILE_INFORMATION x, y;
-    return file_identity(a, x) && file_identity(b, y) && x.dwVolumeSerialNumber == y.dwVolumeSerialNumber &&
-           x.nFileIndexHigh == y.nFileIndexHigh && x.nFileIndexLow == y.nFileIndexLow;
+file_identity identity_of_path(const std::string& path) {
+    const HANDLE h = CreateFileW(utf8_to_wide(path.c_str()).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                 nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return file_identity();
+    const file_identity id = identity_of_handle(h);
+    CloseHandle(h);
+    return id;
+}
+
+file_identity identity_of_stream(FILE* stream) {
+    return identity_of_handle(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream))));
 }
 #else
 const char default_module_name[] = "pulvax.so";
@@ -129,8 +143,24 @@ std::string executable_dir() {
     return slash == std::string::npos ? std::string() : s.substr(0, slash + 1);
 }
 
-bool same_file(const std::string& a, const std::string& b) {
-    struct stat x, y;
-    return stat(a.c_str(), &x) == 0 && stat(b.c_str(), &y) == 0 && x.st_dev == y.st_dev && x.st_ino == y.st_ino;
+static file_identity identity_of_stat(int status, const struct stat& st) {
+    file_identity id;
+    if (status != 0 || !S_ISREG(st.st_mode)) return id;
+    id.known = true;
+    id.volume = static_cast<unsigned long long>(st.st_dev);
+    id.index = static_cast<unsigned long long>(st.st_ino);
+    return id;
+}
+
+file_identity identity_of_path(const std::string& path) {
+    struct stat st;
+    const int status = stat(path.c_str(), &st);
+    return identity_of_stat(status, st);
+}
+
+file_identity identity_of_stream(FILE* stream) {
+    struct stat st;
+    const int status = fstat(fileno(stream), &st);
+    return identity_of_stat(status, st);
 }
 #endif

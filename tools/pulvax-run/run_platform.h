@@ -14,9 +14,17 @@ bool is_terminal(FILE* stream);
 // empty when unknown.
 std::string executable_dir();
 
-// Whether both paths name one existing file (links followed); false when
-// either does not exist.
-bool same_file(const std::string& a, const std::string& b);
+// Which file a name or an open stream is (links followed): the device and
+// inode (Windows: the volume and file index). Known only for an existing
+// regular file: devices and pipes cannot be written over the way a file
+// can, so they are never the same file as another.
+struct file_identity {
+    bool known = false;
+    unsigned long long volume = 0, index = 0;
+};
+file_identity identity_of_path(const std::string& path);
+file_identity identity_of_stream(FILE* stream);
+bool same_file(const file_identity& a, const file_identity& b);
 
 // Whether something exists under path.
 bool file_exists(const std::string& path);

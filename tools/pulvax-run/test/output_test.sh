@@ -109,6 +109,43 @@ if [ -z "$runner" ] && command -v script > /dev/null; then
 fi
 no_leftovers "overwrite"
 
+# --- a file the run reads is never written: by identity, links seen through --
+module=$(dirname "$tool")/pulvax.so
+[ -n "$runner" ] && module=$(dirname "$tool")/pulvax.auf
+read_files() {  # afresh for each case: one that went wrong may have split a link
+  rm -f read.y4m read_hard.y4m read_soft.y4m song.wav song_hard mod.so mod_hard
+  cp in.y4m read.y4m && ln read.y4m read_hard.y4m && ln -s read.y4m read_soft.y4m
+  printf 'RIFF-not-really' > song.wav && ln song.wav song_hard
+  cp "$module" mod.so && ln mod.so mod_hard
+}
+#   the arguments (run through the shell: redirections)  the message
+guards=(
+  "- -y -o read.y4m < read.y4m                    |'read.y4m' is standard input"
+  "- -y -o read_hard.y4m < read.y4m               |'read_hard.y4m' is standard input"
+  "read_soft.y4m -y -o read_hard.y4m              |'read_hard.y4m' is the input"
+  "read.y4m -y --sheet read_soft.y4m              |'read_soft.y4m' is the input"
+  "read.y4m -o - >> read.y4m                      |standard output is the input"
+  "- -o - < read.y4m >> read_hard.y4m             |standard output is standard input"
+  "read.y4m --beat-from song.wav -y -o song_hard  |'song_hard' is the --beat-from song"
+  "--beat-from song.wav -y --sheet song.wav       |'song.wav' is the --beat-from song"
+  "--module mod.so -y -o mod_hard                 |'mod_hard' is the module"
+  "--module mod_hard -y --sheet mod.so            |'mod.so' is the module"
+)
+for c in "${guards[@]}"; do
+  args=${c%%|*} message=${c#*|}
+  read_files
+  eval "run $args" 2> err.txt
+  s=$?
+  [ "$s" = 2 ] && grep -qF "$message; write to another file" err.txt || fail "$args: status $s: $(cat err.txt)"
+  cmp -s in.y4m read.y4m && cmp -s "$module" mod.so && [ "$(cat song.wav)" = RIFF-not-really ] ||
+    fail "$args: a file read was changed"
+done
+# Devices are no files to lose: /dev/null in and out is an empty run.
+if [ -z "$runner" ]; then
+  run - -o /dev/null < /dev/null 2> err.txt
+  [ $? = 1 ] && grep -q "standard input: the stream is empty" err.txt || fail "/dev/null both ways: $(cat err.txt)"
+fi
+
 # --- signals (Linux): the run stops at the next frame and finishes its files --
 # The input comes through a named pipe that stays open after six frames, so
 # the run waits for more when the signal comes: the frames kept are known.
