@@ -1,5 +1,6 @@
 #include "tools/pulvax-run/run_options.h"
 
+#include <math.h>
 #include <string.h>
 
 #include <CLI/CLI.hpp>
@@ -75,7 +76,7 @@ const char run_usage[] =
     "                         start-frame at the stream's rate\n"
 #endif
     "  --beat-nudge MS        move the found beat later by MS milliseconds (earlier\n"
-    "                         if negative)\n"
+    "                         if negative; at most 60000 either way)\n"
     "  --stretch-frames N     frames per bounce phase\n"
     "  --start-frame N        first frame the bounce applies to\n"
     "  --fps R                frame rate (30, 30000/1001, 29.97); default: the stream's\n"
@@ -92,6 +93,8 @@ const char run_usage[] =
 #endif
     "  --version              the version\n"
     "  -h, --help             this text\n"
+    "  --                     the end of the options: what follows is the input,\n"
+    "                         even a name beginning with -\n"
     "\n"
     "Samples: 8-bit video-range YCbCr converts to the editor's samples as\n"
     "  y = round((Y-16)*4096/219), cb = round((Cb-128)*4096/224), cr alike,\n"
@@ -133,7 +136,7 @@ const char beat_usage[] =
     "                     the file's video rate, else 30\n"
     "  --json             one JSON object instead of text\n"
     "  --beat-nudge MS    move the found beat later by MS milliseconds (earlier if\n"
-    "                     negative)\n"
+    "                     negative; at most 60000 either way)\n"
     "  -h, --help         this text\n"
     "\n"
     "Exit status: 0 done, 1 a file without a readable sound or a steady beat,\n"
@@ -204,7 +207,7 @@ static bool check_file_name(const std::string& name, const std::string& value, s
 }
 
 // What CLI11 left over: an unknown option is an error, anything else an
-// input, of which there is at most one.
+// input (check_inputs: of which there is at most one).
 static bool take_remaining(const CLI::App& app, std::vector<std::string>& inputs, std::string& error) {
     for (const std::string& extra : app.remaining()) {
         if (extra.size() > 1 && extra[0] == '-') {
@@ -213,6 +216,10 @@ static bool take_remaining(const CLI::App& app, std::vector<std::string>& inputs
         }
         inputs.push_back(extra);
     }
+    return true;
+}
+
+static bool check_inputs(const std::vector<std::string>& inputs, std::string& error) {
     if (inputs.size() > 1) {
         error = "more than one input: '" + inputs[0] + "' and '" + inputs[1] + "'";
         return false;
@@ -220,9 +227,20 @@ static bool take_remaining(const CLI::App& app, std::vector<std::string>& inputs
     return true;
 }
 
-static bool parse_app(CLI::App& app, int argc, char** argv, std::string& error) {
+// Parses argv up to "--", which ends the options: what follows it are file
+// names, even those that begin with '-', given back in after_options.
+static bool parse_app(CLI::App& app, int argc, char** argv, std::vector<std::string>& after_options,
+                      std::string& error) {
+    int options_end = argc;
+    for (int i = 1; i < argc; i++) {
+        if (strcmp(argv[i], "--") == 0) {
+            options_end = i;
+            break;
+        }
+    }
+    for (int i = options_end + 1; i < argc; i++) after_options.push_back(argv[i]);
     try {
-        app.parse(argc, argv);
+        app.parse(options_end, argv);
     } catch (const CLI::ParseError& e) {
         error = usage_message(e);
         return false;
@@ -231,9 +249,16 @@ static bool parse_app(CLI::App& app, int argc, char** argv, std::string& error) 
 }
 
 static bool parse_nudge(const std::string& text, double& ms, std::string& error) {
-    if (parse_ms(text.c_str(), ms)) return true;
-    error = "--beat-nudge takes milliseconds such as 40 or -12.5, not '" + text + "'";
-    return false;
+    if (!parse_ms(text.c_str(), ms)) {
+        error = "--beat-nudge takes milliseconds such as 40 or -12.5, not '" + text + "'";
+        return false;
+    }
+    if (!(fabs(ms) <= max_nudge_ms)) {
+        error = "--beat-nudge must be between -" + std::to_string(static_cast<int>(max_nudge_ms)) + " and " +
+                std::to_string(static_cast<int>(max_nudge_ms)) + " ms, not '" + text + "'";
+        return false;
+    }
+    return true;
 }
 
 // pulvax-run beat FILE [--fps R] [--json] [--beat-nudge MS]; argv[0] is "beat".
@@ -249,7 +274,10 @@ static bool parse_beat_options(int argc, char** argv, run_options& o, std::strin
     app.add_option("--beat-nudge", nudge);
     app.add_option("file", inputs)->allow_extra_args(false);
     app.allow_extras();
-    if (!parse_app(app, argc, argv, error) || !take_remaining(app, inputs, error)) return false;
+    std::vector<std::string> named;
+    if (!parse_app(app, argc, argv, named, error) || !take_remaining(app, inputs, error)) return false;
+    inputs.insert(inputs.end(), named.begin(), named.end());
+    if (!check_inputs(inputs, error)) return false;
     if (o.help) return true;
     if (inputs.empty() || inputs[0].empty()) {
         error = "beat needs a sound or video file";
@@ -298,8 +326,11 @@ bool parse_run_options(int argc, char** argv, run_options& o, std::string& error
     CLI::App app("Renders video through the PULVAX filter module", "pulvax-run");
     app.set_help_flag();  // the tool's own -h, --help, with its own text
     CLI::Option* beat_from_opt = add_render_options(app, t, track_opts);
-    if (!parse_app(app, argc, argv, error)) return false;
+    std::vector<std::string> named;
+    if (!parse_app(app, argc, argv, named, error)) return false;
     if (!take_remaining(app, t.inputs, error)) return false;
+    t.inputs.insert(t.inputs.end(), named.begin(), named.end());
+    if (!check_inputs(t.inputs, error)) return false;
     o.help = t.help;
     o.version = t.version;
     o.print_tracks = t.print_tracks;

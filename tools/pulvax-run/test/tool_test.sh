@@ -207,6 +207,11 @@ expect 2 "--ref-x must be between 0 and 2000" --ref-x -1
 expect 2 "--stretch-frames must be between 1 and 10" --stretch-frames 11
 expect 2 "--fps takes a frame rate" --fps 0
 expect 2 "--output needs a value" -o
+expect 2 "--beat-nudge must be between -60000 and 60000 ms" --beat-from song.wav --beat-nudge 60001
+expect 2 "--beat-nudge must be between -60000 and 60000 ms" beat song.wav --beat-nudge -60000.5
+# "--" ends the options: a file named like one is an input after it.
+cp ok.y4m ./-x.y4m
+run --start-frame 300 -o dash_out.y4m -- -x.y4m 2>err.txt && cmp -s ok.y4m dash_out.y4m || fail "-- -x.y4m: $(cat err.txt)"
 if [ -n "$runner" ]; then  # the Windows tool keeps to YUV4MPEG2
   expect 2 "cannot write 'o.mp4': this build writes YUV4MPEG2 only" ok.y4m -o o.mp4
 fi
