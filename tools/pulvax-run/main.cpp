@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include <chrono>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -140,6 +141,9 @@ static int open_input(run_state& st, const run_options& o) {
                         std::to_string(format.rate) + ":" + std::to_string(format.scale) +
                         "); give --fps",
                     exit_failure);
+    }
+    if (st.source.kind == source_stream && !check_first_frame_fits(st.source.file, format, error)) {
+        return fail(st.source.name + ": " + error, exit_failure);
     }
     if (format.interlace == 't' || format.interlace == 'b' || format.interlace == 'm') {
         utf8_printf(stderr, "pulvax-run: %s is interlaced (I%c); its frames are processed as whole "
@@ -286,7 +290,12 @@ int main(int argc, char** argv) {
     if (o.beat_command) return beat_command_run(o.beat, stdout, stderr);
     catch_stop_signals();
     run_state st;
-    const int status = run(st, o);
+    int status = exit_failure;
+    try {
+        status = run(st, o);
+    } catch (const std::bad_alloc&) {
+        status = fail("out of memory", exit_failure);
+    }
     finish(st);
     return status;
 }

@@ -37,7 +37,7 @@ for c in "${cases[@]}"; do
   for before in none old; do
     rm -f out.y4m
     [ "$before" = old ] && cp old.txt out.y4m
-    run "$1" -y -o out.y4m 2> err.txt
+    cat "$1" | run - -y -o out.y4m 2> err.txt  # a pipe: the fault is met while writing
     s=$?
     want=$4
     [ "$before" = old ] && [ "$2" != 0 ] && want=old
@@ -58,6 +58,13 @@ for c in "${cases[@]}"; do
     no_leftovers "$what"
   done
 done
+
+# A file too short for its first frame is refused before anything is made.
+cp old.txt out.y4m
+run cut0.y4m -y -o out.y4m 2> err.txt
+[ $? = 1 ] && grep -q "frame 0 is truncated (the file holds 100 bytes after the header, a frame needs 246)" err.txt ||
+  fail "cut0.y4m as a file: $(cat err.txt)"
+cmp -s old.txt out.y4m || fail "cut0.y4m as a file: the file there was changed"
 
 # A contact sheet that cannot be made leaves what was there.
 cp old.txt sheet.png
@@ -203,7 +210,7 @@ if [ -z "$runner" ] && mkfifo feed; then
     done
     # An input failing at frame 0 leaves the video file there as it was.
     cp old.txt there.mkv
-    run cut0.y4m -y -o there.mkv 2> err.txt
+    cat cut0.y4m | run - -y -o there.mkv 2> err.txt
     [ $? = 1 ] && cmp -s old.txt there.mkv || fail "mkv over a file, input failing: $(cat err.txt)"
     no_leftovers "mkv over a file"
   fi

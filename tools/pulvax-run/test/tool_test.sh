@@ -170,6 +170,9 @@ expect 1 "'junk.txt' is neither a YUV4MPEG2 stream nor a readable PNG, JPEG or B
 expect 1 "'broken.png': the PNG has no complete header (IHDR)" broken.png
 expect 1 "standard input: the stream is empty" - -o o.y4m < empty.y4m
 expect 1 "the stream header is cut short" cut_header.y4m
+expect 1 "'empty.y4m' is empty" empty.y4m
+printf 'YUV4MPEG2 W16384 H2441 F30:1 C444\nFRAME\nabc' > huge_frame.y4m
+expect 1 "frame 0 is truncated (the file holds 9 bytes after the header, a frame needs 119980038)" huge_frame.y4m
 expect 1 "frame 2 is truncated (94 of 1152 bytes)" truncated.y4m -o trunc_out.y4m
 [ "$(wc -c < trunc_out.y4m)" = "$(( $(header_len ten_420jpeg.y4m) + 2 * 1158 ))" ] || fail "truncated: frames before the fault"
 same_frame truncated.y4m trunc_out.y4m 1152 1 || fail "truncated: frame 1 not written whole"
