@@ -127,17 +127,23 @@ read_files() {  # afresh for each case: one that went wrong may have split a lin
 }
 #   the arguments (run through the shell: redirections)  the message
 guards=(
-  "- -y -o read.y4m < read.y4m                    |'read.y4m' is standard input"
-  "- -y -o read_hard.y4m < read.y4m               |'read_hard.y4m' is standard input"
   "read_soft.y4m -y -o read_hard.y4m              |'read_hard.y4m' is the input"
   "read.y4m -y --sheet read_soft.y4m              |'read_soft.y4m' is the input"
-  "read.y4m -o - >> read.y4m                      |standard output is the input"
-  "- -o - < read.y4m >> read_hard.y4m             |standard output is standard input"
   "read.y4m --beat-from song.wav -y -o song_hard  |'song_hard' is the --beat-from song"
   "--beat-from song.wav -y --sheet song.wav       |'song.wav' is the --beat-from song"
   "--module mod.so -y -o mod_hard                 |'mod_hard' is the module"
   "--module mod_hard -y --sheet mod.so            |'mod.so' is the module"
 )
+# Standard input and output given by the shell. (Wine's handles for them
+# cannot be asked which file they are, as Windows' own can: Linux only.)
+if [ -z "$runner" ]; then
+  guards+=(
+    "- -y -o read.y4m < read.y4m                    |'read.y4m' is standard input"
+    "- -y -o read_hard.y4m < read.y4m               |'read_hard.y4m' is standard input"
+    "read.y4m -o - >> read.y4m                      |standard output is the input"
+    "- -o - < read.y4m >> read_hard.y4m             |standard output is standard input"
+  )
+fi
 for c in "${guards[@]}"; do
   args=${c%%|*} message=${c#*|}
   read_files
