@@ -10,10 +10,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/test_lib.sh"
 need ffmpeg
 runner=$1 tool=$2 make_input=$3 work=$4
 start_in "$work"
-R=()
-read -ra R <<<"$runner"
-run() { "${R[@]}" "$tool" "$@"; }
-mk() { "${R[@]}" "$make_input" "$@" || { echo "make_input $* failed" >&2; exit 1; }; }
+use_tools "$runner" "$tool" "$make_input"
 le16() { printf "\\x$(printf %02x $(($1 & 255)))\\x$(printf %02x $(($1 >> 8 & 255)))"; }
 le32() { le16 $(($1 & 65535)); le16 $(($1 >> 16 & 65535)); }
 be16() { printf "\\x$(printf %02x $(($1 >> 8 & 255)))\\x$(printf %02x $(($1 & 255)))"; }

@@ -8,10 +8,7 @@
 source "$(dirname "${BASH_SOURCE[0]}")/test_lib.sh"
 runner=$1 tool=$2 make_input=$3 work=$4
 start_in "$work"
-R=()
-read -ra R <<<"$runner"
-run() { "${R[@]}" "$tool" "$@"; }
-mk() { "${R[@]}" "$make_input" "$@" || { echo "make_input $* failed" >&2; exit 1; }; }
+use_tools "$runner" "$tool" "$make_input"
 header_len() { head -n 1 "$1" | wc -c; }
 no_leftovers() {  # what
   local left; left=$(ls -A | grep -F '.part-')
