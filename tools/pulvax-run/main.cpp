@@ -84,6 +84,10 @@ static int check_same_files(const run_options& o) {
         written.push_back({"'" + o.output + "'", identity_of_path(o.output)});
     }
     if (!o.sheet.empty()) written.push_back({"'" + o.sheet + "'", identity_of_path(o.sheet)});
+    if (!o.output.empty() && o.output != "-" &&
+        (o.output == o.sheet || same_file(identity_of_path(o.output), identity_of_path(o.sheet)))) {
+        return fail("-o and --sheet name one file, '" + o.sheet + "'; give each its own", exit_usage);
+    }
     for (const named_file& w : written) {
         for (const named_file& r : read) {
             if (same_file(w.id, r.id)) return fail(w.text + " is " + r.text + "; write to another file", exit_usage);

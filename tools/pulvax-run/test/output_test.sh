@@ -124,12 +124,13 @@ read_files() {  # afresh for each case: one that went wrong may have split a lin
 }
 #   the arguments (run through the shell: redirections)  the message
 guards=(
-  "read_soft.y4m -y -o read_hard.y4m              |'read_hard.y4m' is the input"
-  "read.y4m -y --sheet read_soft.y4m              |'read_soft.y4m' is the input"
+  "read_soft.y4m -y -o read_hard.y4m              |'read_hard.y4m' is the input; write to another file"
+  "read.y4m -y --sheet read_soft.y4m              |'read_soft.y4m' is the input; write to another file"
   "read.y4m --beat-from song.wav -y -o song_hard  |'song_hard' is the --beat-from song"
   "--beat-from song.wav -y --sheet song.wav       |'song.wav' is the --beat-from song"
   "--module mod.so -y -o mod_hard                 |'mod_hard' is the module"
   "--module mod_hard -y --sheet mod.so            |'mod.so' is the module"
+  "read.y4m -y -o both.y4m --sheet both.y4m       |-o and --sheet name one file, 'both.y4m'"
 )
 # Standard input and output given by the shell. (Wine's handles for them
 # cannot be asked which file they are, as Windows' own can: Linux only.)
@@ -146,7 +147,7 @@ for c in "${guards[@]}"; do
   read_files
   eval "run $args" 2> err.txt
   s=$?
-  [ "$s" = 2 ] && grep -qF "$message; write to another file" err.txt || fail "$args: status $s: $(cat err.txt)"
+  [ "$s" = 2 ] && grep -qF -- "$message" err.txt || fail "$args: status $s: $(cat err.txt)"
   cmp -s in.y4m read.y4m && cmp -s "$module" mod.so && [ "$(cat song.wav)" = RIFF-not-really ] ||
     fail "$args: a file read was changed"
 done
