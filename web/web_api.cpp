@@ -155,7 +155,7 @@ void web_resample(const PIXEL_YC* src, PIXEL_YC* dst, int w, int h, int ref_x, i
 }
 
 void web_rgba_to_yc(const uint8_t* rgba, PIXEL_YC* yc, int w, int h) {
-    const y4m_format f = generated_format(w, h, chroma_444, "C444");
+    const y4m_format f = generated_format(w, h, chroma_444);
     const size_t area = size_t(w) * h;
     std::vector<uint8_t> rgb(3 * area), planes(frame_bytes(f));
     for (size_t i = 0; i < area; i++) memcpy(&rgb[3 * i], &rgba[4 * i], 3);

@@ -39,9 +39,6 @@ bool analyse_file(const char* path, audio_samples& audio, beat_result& result, s
 
 bool valid_fps(int num, int den) { return num > 0 && den > 0; }
 
-// Nudges beyond a minute are surely mistakes.
-const double max_nudge_ms = 60000;
-
 bool check_beat_options(int fps_num, int fps_den, double nudge_ms, std::string& error) {
     if (!valid_fps(fps_num, fps_den)) {
         error = "the frame rate must be positive";
@@ -55,6 +52,8 @@ bool check_beat_options(int fps_num, int fps_den, double nudge_ms, std::string& 
 }
 
 }  // namespace
+
+const double max_nudge_ms = 60000;
 
 int beat_command_run(const beat_command_options& options, FILE* out, FILE* err) {
     audio_samples audio;

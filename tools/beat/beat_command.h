@@ -16,6 +16,10 @@ struct beat_command_options {
     double nudge_ms = 0;      // --beat-nudge: later by this many milliseconds (earlier if negative)
 };
 
+// The largest --beat-nudge either way, in milliseconds: nudges beyond a
+// minute are surely mistakes.
+extern const double max_nudge_ms;
+
 // Finds the beat and prints it to out (text, or JSON with json). Returns the
 // exit status: 0, or 1 with one message on err for a file that cannot be read
 // or holds no beat, a frame rate that is not positive, or a nudge beyond a

@@ -7,6 +7,7 @@
 #include <stb_image_write.h>
 
 #include "tools/pulvax-run/bitmap_font.h"
+#include "tools/pulvax-run/output_file.h"
 #include "tools/pulvax-run/rgb_convert.h"
 #include "tools/pulvax-run/yc_convert.h"
 #include "tools/utf8/utf8_file.h"
@@ -81,21 +82,23 @@ static void append_bytes(void* context, void* data, int size) {
 
 // Writes the bytes under a name beside path and renames that file to path
 // once all of it is on disk, so that a failed write (a full disk) leaves
-// nothing under path, and what was there stays. A device or a pipe is
-// written as it is.
+// nothing under path, and what was there stays.
 static bool write_whole(const char* path, const uint8_t* data, size_t size, std::string& error) {
-    const bool in_place = utf8_is_special(path);
-    const std::string temp = in_place ? std::string(path) : std::string(path) + ".part";
-    FILE* file = utf8_fopen(temp.c_str(), "wb");
+    output_file out;
+    output_begin(out, path);
+    FILE* file = utf8_fopen(out.path.c_str(), "wb");
     bool ok = file != nullptr;
     if (ok) {
         ok = fwrite(data, 1, size, file) == size;
         ok = fclose(file) == 0 && ok;
     }
-    ok = ok && (in_place || utf8_rename(temp.c_str(), path) == 0);
-    if (ok) return true;
-    error = std::string("cannot write the contact sheet '") + path + "': " + strerror(errno);
-    if (!in_place) utf8_remove(temp.c_str());
+    if (!ok) {
+        error = std::string("cannot write the contact sheet '") + path + "': " + strerror(errno);
+        if (file) output_discard(out);
+        return false;
+    }
+    if (output_commit(out, error)) return true;
+    error = "contact sheet: " + error;
     return false;
 }
 

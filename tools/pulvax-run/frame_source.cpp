@@ -39,6 +39,10 @@ bool open_source(frame_source& s, const std::string& input, int frames, std::str
     char magic[9];
     const size_t got = fread(magic, 1, sizeof magic, s.file);
     const std::string consumed(magic, got);
+    if (got == 0 && input != "-" && !ferror(s.file)) {
+        error = s.name + " is empty";
+        return false;
+    }
     if (input != "-" && consumed != "YUV4MPEG2") {
         if (fseek(s.file, 0, SEEK_SET) != 0) {
             error = s.name + " is not a YUV4MPEG2 stream, and cannot be read again from its start "

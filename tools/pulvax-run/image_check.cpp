@@ -23,7 +23,7 @@ static bool take_size(image_facts& facts, long long w, long long h, std::string&
     const long long side_cap = 1LL << 30;  // shown as declared, kept in an int
     facts.w = static_cast<int>(w < side_cap ? w : side_cap);
     facts.h = static_cast<int>(h < side_cap ? h : side_cap);
-    return check_frame_size(generated_format(facts.w, facts.h, chroma_444, "C444"), error);
+    return check_frame_size(generated_format(facts.w, facts.h, chroma_444), error);
 }
 
 static std::string too_little(const char* kind, const image_facts& facts) {

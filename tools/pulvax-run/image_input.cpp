@@ -18,7 +18,7 @@ bool decode_image(const uint8_t* data, size_t size, y4m_format& f, std::vector<u
                   std::string& error) {
     image_facts facts;
     if (!check_image(data, size, facts, error)) return false;
-    f = generated_format(facts.w, facts.h, chroma_444, "C444");
+    f = generated_format(facts.w, facts.h, chroma_444);
     int w = 0, h = 0, n = 0;
     unsigned char* rgb = stbi_load_from_memory(data, static_cast<int>(size), &w, &h, &n, 3);
     if (!rgb || w != f.w || h != f.h) {

@@ -22,6 +22,7 @@
 enum { exit_done = 0, exit_failure = 1, exit_usage = 2 };
 
 static int fail(const std::string& message, int status) {
+    if (stop_signal() != 0) return status;  // a stop's consequence: stopped() says what happened
     utf8_printf(stderr, "pulvax-run: %s\n", message.c_str());
     if (status == exit_usage) utf8_printf(stderr, "pulvax-run: try 'pulvax-run --help'\n");
     return status;
@@ -55,7 +56,63 @@ static void show_progress(int frames, long long total, double seconds) {
 // What a step returns when the run goes on; any other value is the exit status.
 enum { step_ok = -1 };
 
-// The outputs the options name can be written, and none of them is the input.
+static std::string module_path(const run_options& o) {
+    return o.module.empty() ? executable_dir() + default_module_name : o.module;
+}
+
+// Writing a file the run reads would lose it: every file read (the input,
+// standard input, the song, the module) against every file written, by the
+// files' identity, so that links and other names are seen through.
+static int check_same_files(const run_options& o) {
+    struct named_file {
+        std::string text;  // for the message
+        file_identity id;
+    };
+    std::vector<named_file> read, written;
+    if (o.input == "-") {
+        read.push_back({"standard input", identity_of_stream(stdin)});
+    } else if (!o.input.empty()) {
+        read.push_back({"the input", identity_of_path(o.input)});
+    }
+    if (!o.beat_from.empty() && o.beat_from != o.input) {
+        read.push_back({"the --beat-from song", identity_of_path(o.beat_from)});
+    }
+    read.push_back({"the module", identity_of_path(module_path(o))});
+    if (o.output == "-") {
+        written.push_back({"standard output", identity_of_stream(stdout)});
+    } else if (!o.output.empty()) {
+        written.push_back({"'" + o.output + "'", identity_of_path(o.output)});
+    }
+    if (!o.sheet.empty()) written.push_back({"'" + o.sheet + "'", identity_of_path(o.sheet)});
+    if (!o.output.empty() && o.output != "-" &&
+        (o.output == o.sheet || same_file(identity_of_path(o.output), identity_of_path(o.sheet)))) {
+        return fail("-o and --sheet name one file, '" + o.sheet + "'; give each its own", exit_usage);
+    }
+    for (const named_file& w : written) {
+        for (const named_file& r : read) {
+            if (same_file(w.id, r.id)) return fail(w.text + " is " + r.text + "; write to another file", exit_usage);
+        }
+    }
+    return step_ok;
+}
+
+// Whether the file there may be written over: -y, -n, else the answer to a
+// question on the terminal (never asked when standard input is the input).
+static int check_overwrite(const run_options& o, const std::string& path) {
+    if (path.empty() || path == "-" || !file_exists(path) || utf8_is_special(path.c_str())) return step_ok;
+    if (o.overwrite == overwrite_yes) return step_ok;
+    if (o.overwrite == overwrite_no) return fail("'" + path + "' already exists; not overwriting it (-n)", exit_failure);
+    if (o.input != "-" && is_terminal(stdin) && is_terminal(stderr)) {
+        utf8_printf(stderr, "File '%s' already exists. Overwrite? [y/N] ", path.c_str());
+        char answer[16] = "";
+        if (fgets(answer, sizeof answer, stdin) && (answer[0] == 'y' || answer[0] == 'Y')) return step_ok;
+        return fail("not overwriting '" + path + "'", exit_failure);
+    }
+    return fail("'" + path + "' already exists; give -y to overwrite it (or -n never to)", exit_failure);
+}
+
+// The outputs the options name can be written, none of them is the input,
+// and the ones already there may be replaced.
 static int check_outputs(const run_options& o) {
     if (is_video_file_name(o.output) && !can_write_video_files()) {
         return fail("cannot write '" + o.output + "': this build writes YUV4MPEG2 only (.y4m or -); "
@@ -65,11 +122,11 @@ static int check_outputs(const run_options& o) {
     if ((!o.codec.empty() || o.crf >= 0) && !is_video_file_name(o.output)) {
         return fail("--codec and --crf are for video file output (-o out.mp4)", exit_usage);
     }
-    // Writing the input over while it is read would lose it.
+    const int status = check_same_files(o);
+    if (status != step_ok) return status;
     for (const std::string& written : {o.output, o.sheet}) {
-        if (!written.empty() && written != "-" && !o.input.empty() && o.input != "-" && same_file(o.input, written)) {
-            return fail("'" + written + "' is the input; write to another file", exit_usage);
-        }
+        const int status = check_overwrite(o, written);
+        if (status != step_ok) return status;
     }
     return step_ok;
 }
@@ -89,6 +146,9 @@ static int open_input(run_state& st, const run_options& o) {
                         "); give --fps",
                     exit_failure);
     }
+    if (st.source.kind == source_stream && !check_first_frame_fits(st.source.file, format, error)) {
+        return fail(st.source.name + ": " + error, exit_failure);
+    }
     if (format.interlace == 't' || format.interlace == 'b' || format.interlace == 'm') {
         utf8_printf(stderr, "pulvax-run: %s is interlaced (I%c); its frames are processed as whole "
                         "frames, both fields together\n", st.source.name.c_str(), format.interlace);
@@ -101,7 +161,7 @@ static int open_input(run_state& st, const run_options& o) {
 static int load_module(run_state& st, const run_options& o, int positions[key_count]) {
     std::string error;
     const y4m_format& format = st.source.format;
-    const std::string module = o.module.empty() ? executable_dir() + default_module_name : o.module;
+    const std::string module = module_path(o);
     if (!editor_load(st.host, module.c_str(), error)) return fail(error, exit_failure);
     st.loaded = true;
     if (!find_track_positions(st.host.fp, positions, error)) return fail(error, exit_failure);
@@ -120,6 +180,10 @@ static int load_module(run_state& st, const run_options& o, int positions[key_co
 }
 
 static int open_output(run_state& st, const run_options& o) {
+    if (o.output.empty() && o.sheet.empty() && !o.null_output) {
+        utf8_printf(stderr, "pulvax-run: note: no -o or --sheet, so nothing will be written "
+                            "(--null says so on purpose)\n");
+    }
     std::string error;
     media_settings encoding;
     encoding.codec = o.codec;
@@ -154,6 +218,7 @@ static int render(run_state& st, const run_options& o, contact_sheet& sheet, run
     source_item item;
     std::vector<uint8_t> out;
     for (;;) {
+        if (stop_signal() != 0) break;  // run() says so
         const int got = next_item(st.source, item, error);
         if (got < 0) {
             if (progress) fputc('\n', stderr);
@@ -187,11 +252,21 @@ static int render(run_state& st, const run_options& o, contact_sheet& sheet, run
     return step_ok;
 }
 
+// After a stop signal: the status a shell gives a program its signal ended,
+// 128 + the signal's number (130 for Ctrl-C), once the outputs are seen to.
+static int stopped(int frames) {
+    const int sig = stop_signal();
+    const char* name = sig == SIGINT ? "Ctrl-C (SIGINT)" : sig == SIGTERM ? "SIGTERM" : "SIGHUP";
+    utf8_printf(stderr, "pulvax-run: stopped by %s after %d frames\n", name, frames);
+    return 128 + sig;
+}
+
 static int run(run_state& st, const run_options& o) {
     int status = check_outputs(o);
     if (status == step_ok) status = open_input(st, o);
     int positions[key_count];
     if (status == step_ok) status = load_module(st, o, positions);
+    if (status == step_ok && stop_signal() != 0) return stopped(0);
     if (status != step_ok) return status;
 
     contact_sheet sheet;
@@ -199,6 +274,7 @@ static int run(run_state& st, const run_options& o) {
     status = open_output(st, o);
     run_counts counts;
     if (status == step_ok) status = render(st, o, sheet, counts);
+    if (stop_signal() != 0) return stopped(counts.frames);
     if (status != step_ok) return status;
 
     std::string error;
@@ -230,8 +306,14 @@ static int tool_main(int argc, char** argv) {
         return exit_done;
     }
     if (o.beat_command) return beat_command_run(o.beat, stdout, stderr);
+    catch_stop_signals();
     run_state st;
-    const int status = run(st, o);
+    int status = exit_failure;
+    try {
+        status = run(st, o);
+    } catch (const std::bad_alloc&) {
+        status = fail("out of memory", exit_failure);
+    }
     finish(st);
     return status;
 }

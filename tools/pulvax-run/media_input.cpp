@@ -67,18 +67,6 @@ static void nearest_layout(AVPixelFormat fmt, y4m_chroma& chroma, int& depth) {
     if (chroma == chroma_411 && depth > 8) chroma = chroma_422;
 }
 
-// The C tag ffmpeg writes for a layout: 420jpeg/420mpeg2/420paldv by chroma
-// siting for 8-bit 4:2:0, 420p10 and the like for deeper samples.
-static std::string chroma_tag(const y4m_format& f, AVChromaLocation location) {
-    static const char* const names[] = {"420", "422", "444", "411", "mono"};
-    std::string tag = names[f.chroma];
-    if (f.chroma == chroma_420 && f.depth == 8) {
-        return tag + (location == AVCHROMA_LOC_TOPLEFT ? "paldv" : location == AVCHROMA_LOC_LEFT ? "mpeg2" : "jpeg");
-    }
-    if (f.depth == 8) return tag;
-    return tag + (f.chroma == chroma_mono ? "" : "p") + std::to_string(f.depth);
-}
-
 static void fill_tags(media_input* in, const AVStream* st) {
     y4m_format& f = in->format;
     const AVCodecParameters* par = st->codecpar;
@@ -87,10 +75,14 @@ static void fill_tags(media_input* in, const AVStream* st) {
                   : order == AV_FIELD_BB || order == AV_FIELD_BT ? 'b'
                                                                  : 'p';
     const AVRational sar = av_guess_sample_aspect_ratio(in->file.fmt, const_cast<AVStream*>(st), nullptr);
-    f.tags = {std::string("I") + f.interlace,
-              "A" + std::to_string(sar.num > 0 ? sar.num : 0) + ":" + std::to_string(sar.num > 0 ? sar.den : 0),
-              "C" + chroma_tag(f, par->chroma_location),
-              f.full_range ? "XCOLORRANGE=FULL" : "XCOLORRANGE=LIMITED"};
+    f.aspect_num = sar.num > 0 ? sar.num : 0;
+    f.aspect_den = sar.num > 0 ? sar.den : 0;
+    // As ffmpeg tags 8-bit 4:2:0 by its chroma siting.
+    const AVChromaLocation location = par->chroma_location;
+    f.siting = location == AVCHROMA_LOC_TOPLEFT ? siting_paldv : location == AVCHROMA_LOC_LEFT ? siting_mpeg2 : siting_jpeg;
+    f.interlace_stated = true;
+    f.range_stated = true;
+    f.tags.clear();  // in ffmpeg's order
 }
 
 media_input* media_open_input(const std::string& path, y4m_format& f, long long& total_frames,

@@ -65,10 +65,7 @@ static AVPixelFormat encoder_pixel_format(const AVCodec* codec, AVPixelFormat pl
 
 // The pixel aspect of an A tag, 0:0 where it has none.
 static AVRational tag_aspect(const y4m_format& f) {
-    for (const std::string& t : f.tags) {
-        int n = 0, d = 0;
-        if (t[0] == 'A' && sscanf(t.c_str() + 1, "%d:%d", &n, &d) == 2 && n > 0 && d > 0) return AVRational{n, d};
-    }
+    if (f.aspect_num > 0 && f.aspect_den > 0) return AVRational{f.aspect_num, f.aspect_den};
     return AVRational{0, 1};
 }
 

@@ -1,5 +1,6 @@
 #include "tools/pulvax-run/run_options.h"
 
+#include <math.h>
 #include <string.h>
 
 #include <CLI/CLI.hpp>
@@ -28,6 +29,10 @@ const char run_usage[] =
     "        timestamps (variable frame rates too), rotation and colour tags kept;\n"
     "        a name without an extension is written as YUV4MPEG2. Without -o no\n"
     "        video is written.\n"
+    "        A file is written under a temporary name beside it and renamed\n"
+    "        when complete; after a fault or Ctrl-C the frames before it are kept\n"
+    "        in a finished file, unless a file was there before: that is never\n"
+    "        replaced by an unfinished run's.\n"
     "  --codec NAME           video encoder (default libx264 crf 18, High 10 for\n"
     "                         10-bit; libx265 for 12 bits and more; VP9 for .webm)\n"
     "  --crf N                encoder quality, 0-63, lower is better (default 18)\n"
@@ -38,8 +43,16 @@ const char run_usage[] =
     "        the sound).\n"
     "-o OUTPUT  out.y4m, or - for standard output: YUV4MPEG2 with the input's size,\n"
     "        frame rate, layout, depth and every other header tag (it carries no\n"
-    "        sound). Without -o no video is written.\n"
+    "        sound). Without -o no video is written. A file is written under a\n"
+    "        temporary name beside it and renamed when complete; after a fault or\n"
+    "        Ctrl-C the frames before it are kept, unless a file was there\n"
+    "        before: that is never replaced by an unfinished run's.\n"
 #endif
+    "-y      overwrite output files that are there (-o, --sheet) without asking\n"
+    "-n      never overwrite: stop with a message if one is there\n"
+    "        (neither: ask on a terminal, else stop with a message)\n"
+    "--null  write no video, on purpose (a timing run); without it a run with\n"
+    "        neither -o nor --sheet warns that nothing will be written\n"
     "\n"
     "Options (the tracks are set as the editor sets them: value, then func_update,\n"
     "in command-line order, after the module has seen one frame at the stream's rate).\n"
@@ -63,7 +76,7 @@ const char run_usage[] =
     "                         start-frame at the stream's rate\n"
 #endif
     "  --beat-nudge MS        move the found beat later by MS milliseconds (earlier\n"
-    "                         if negative)\n"
+    "                         if negative; at most 60000 either way)\n"
     "  --stretch-frames N     frames per bounce phase\n"
     "  --start-frame N        first frame the bounce applies to\n"
     "  --fps R                frame rate (30, 30000/1001, 29.97); default: the stream's\n"
@@ -80,6 +93,8 @@ const char run_usage[] =
 #endif
     "  --version              the version\n"
     "  -h, --help             this text\n"
+    "  --                     the end of the options: what follows is the input,\n"
+    "                         even a name beginning with -\n"
     "\n"
     "Samples: 8-bit video-range YCbCr converts to the editor's samples as\n"
     "  y = round((Y-16)*4096/219), cb = round((Cb-128)*4096/224), cr alike,\n"
@@ -92,7 +107,8 @@ const char run_usage[] =
     "\n"
     "At the end it prints the frames, the frames changed and the module's time per\n"
     "frame as the editor's title shows it. Exit status: 0 done, 1 bad input or\n"
-    "failure, 2 usage error.\n"
+    "failure, 2 usage error, 128 + the signal's number when stopped (130 for\n"
+    "Ctrl-C).\n"
 #ifdef _WIN32
     "\n"
     "File names and arguments may hold any character. Text goes to a console in\n"
@@ -120,7 +136,7 @@ const char beat_usage[] =
     "                     the file's video rate, else 30\n"
     "  --json             one JSON object instead of text\n"
     "  --beat-nudge MS    move the found beat later by MS milliseconds (earlier if\n"
-    "                     negative)\n"
+    "                     negative; at most 60000 either way)\n"
     "  -h, --help         this text\n"
     "\n"
     "Exit status: 0 done, 1 a file without a readable sound or a steady beat,\n"
@@ -131,6 +147,7 @@ const char beat_usage[] =
 // number is converted before its range is known.
 struct option_texts {
     bool help = false;
+    bool yes = false, no = false, null_output = false;
     bool version = false;
     bool print_tracks = false;
     std::string output, sheet, module, fps, frames, codec, crf, beat_from, beat_nudge;
@@ -144,6 +161,9 @@ static CLI::Option* add_render_options(CLI::App& app, option_texts& t, CLI::Opti
     app.add_flag("-h,--help", t.help)->disable_flag_override();
     app.add_flag("--version", t.version)->disable_flag_override();
     app.add_flag("--print-tracks", t.print_tracks)->disable_flag_override();
+    app.add_flag("-y", t.yes)->disable_flag_override();
+    app.add_flag("-n", t.no)->disable_flag_override();
+    app.add_flag("--null", t.null_output)->disable_flag_override();
     app.add_option("-o,--output", t.output);
     app.add_option("--sheet", t.sheet);
     app.add_option("--module", t.module);
@@ -187,7 +207,7 @@ static bool check_file_name(const std::string& name, const std::string& value, s
 }
 
 // What CLI11 left over: an unknown option is an error, anything else an
-// input, of which there is at most one.
+// input (check_inputs: of which there is at most one).
 static bool take_remaining(const CLI::App& app, std::vector<std::string>& inputs, std::string& error) {
     for (const std::string& extra : app.remaining()) {
         if (extra.size() > 1 && extra[0] == '-') {
@@ -196,6 +216,10 @@ static bool take_remaining(const CLI::App& app, std::vector<std::string>& inputs
         }
         inputs.push_back(extra);
     }
+    return true;
+}
+
+static bool check_inputs(const std::vector<std::string>& inputs, std::string& error) {
     if (inputs.size() > 1) {
         error = "more than one input: '" + inputs[0] + "' and '" + inputs[1] + "'";
         return false;
@@ -203,9 +227,20 @@ static bool take_remaining(const CLI::App& app, std::vector<std::string>& inputs
     return true;
 }
 
-static bool parse_app(CLI::App& app, int argc, char** argv, std::string& error) {
+// Parses argv up to "--", which ends the options: what follows it are file
+// names, even those that begin with '-', given back in after_options.
+static bool parse_app(CLI::App& app, int argc, char** argv, std::vector<std::string>& after_options,
+                      std::string& error) {
+    int options_end = argc;
+    for (int i = 1; i < argc; i++) {
+        if (strcmp(argv[i], "--") == 0) {
+            options_end = i;
+            break;
+        }
+    }
+    for (int i = options_end + 1; i < argc; i++) after_options.push_back(argv[i]);
     try {
-        app.parse(argc, argv);
+        app.parse(options_end, argv);
     } catch (const CLI::ParseError& e) {
         error = usage_message(e);
         return false;
@@ -214,9 +249,16 @@ static bool parse_app(CLI::App& app, int argc, char** argv, std::string& error) 
 }
 
 static bool parse_nudge(const std::string& text, double& ms, std::string& error) {
-    if (parse_ms(text.c_str(), ms)) return true;
-    error = "--beat-nudge takes milliseconds such as 40 or -12.5, not '" + text + "'";
-    return false;
+    if (!parse_ms(text.c_str(), ms)) {
+        error = "--beat-nudge takes milliseconds such as 40 or -12.5, not '" + text + "'";
+        return false;
+    }
+    if (!(fabs(ms) <= max_nudge_ms)) {
+        error = "--beat-nudge must be between -" + std::to_string(static_cast<int>(max_nudge_ms)) + " and " +
+                std::to_string(static_cast<int>(max_nudge_ms)) + " ms, not '" + text + "'";
+        return false;
+    }
+    return true;
 }
 
 // pulvax-run beat FILE [--fps R] [--json] [--beat-nudge MS]; argv[0] is "beat".
@@ -232,7 +274,10 @@ static bool parse_beat_options(int argc, char** argv, run_options& o, std::strin
     app.add_option("--beat-nudge", nudge);
     app.add_option("file", inputs)->allow_extra_args(false);
     app.allow_extras();
-    if (!parse_app(app, argc, argv, error) || !take_remaining(app, inputs, error)) return false;
+    std::vector<std::string> named;
+    if (!parse_app(app, argc, argv, named, error) || !take_remaining(app, inputs, error)) return false;
+    inputs.insert(inputs.end(), named.begin(), named.end());
+    if (!check_inputs(inputs, error)) return false;
     if (o.help) return true;
     if (inputs.empty() || inputs[0].empty()) {
         error = "beat needs a sound or video file";
@@ -281,11 +326,24 @@ bool parse_run_options(int argc, char** argv, run_options& o, std::string& error
     CLI::App app("Renders video through the PULVAX filter module", "pulvax-run");
     app.set_help_flag();  // the tool's own -h, --help, with its own text
     CLI::Option* beat_from_opt = add_render_options(app, t, track_opts);
-    if (!parse_app(app, argc, argv, error)) return false;
+    std::vector<std::string> named;
+    if (!parse_app(app, argc, argv, named, error)) return false;
     if (!take_remaining(app, t.inputs, error)) return false;
+    t.inputs.insert(t.inputs.end(), named.begin(), named.end());
+    if (!check_inputs(t.inputs, error)) return false;
     o.help = t.help;
     o.version = t.version;
     o.print_tracks = t.print_tracks;
+    if (t.yes && t.no) {
+        error = "-y (overwrite) and -n (never overwrite) exclude each other";
+        return false;
+    }
+    o.overwrite = t.yes ? overwrite_yes : t.no ? overwrite_no : overwrite_ask;
+    if (t.null_output && app.count("-o")) {
+        error = "--null writes no video; it cannot go with -o";
+        return false;
+    }
+    o.null_output = t.null_output;
     if (!t.inputs.empty()) o.input = t.inputs[0];
     const struct {
         const char* name;

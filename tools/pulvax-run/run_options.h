@@ -18,11 +18,16 @@ struct track_setting {
     long long value;  // for key_bpm: beats per minute times ten; range-checked later
 };
 
+// What to do with an output file that is already there (-y, -n, else ask).
+enum overwrite_rule { overwrite_ask, overwrite_yes, overwrite_no };
+
 struct run_options {
     std::string input;   // empty: the built-in clip; "-": standard input
     std::string output;  // empty: no video written; "-": standard output
     std::string sheet;   // contact sheet PNG, or empty
     std::string module;  // module file, or empty for the one beside the executable
+    overwrite_rule overwrite = overwrite_ask;
+    bool null_output = false;  // --null: nothing written, on purpose
     bool have_fps = false;
     int fps_rate = 0, fps_scale = 0;
     int frames = -1;  // --frames, or -1

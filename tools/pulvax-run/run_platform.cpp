@@ -1,19 +1,54 @@
 #include "tools/pulvax-run/run_platform.h"
 
+#include <signal.h>
+
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
+#include <process.h>
+#include <sys/stat.h>
 #include <windows.h>
 
 #include "tools/utf8/utf8_file.h"
 #else
 #include <limits.h>
+#include <stdlib.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
 
+bool same_file(const file_identity& a, const file_identity& b) {
+    return a.known && b.known && a.volume == b.volume && a.index == b.index;
+}
+
+static volatile sig_atomic_t stop_requested = 0;
+
+int stop_signal() { return stop_requested; }
+
 #ifdef _WIN32
 const char default_module_name[] = "pulvax.auf";
+const char path_separators[] = "/\\";
+
+bool file_exists(const std::string& path) {
+    struct _stat64 st;
+    return _wstat64(utf8_to_wide(path.c_str()).c_str(), &st) == 0;
+}
+
+std::string resolve_link(const std::string& path) { return path; }
+
+long process_id() { return _getpid(); }
+
+static BOOL WINAPI on_console_event(DWORD event) {
+    if (stop_requested) return FALSE;  // the second one: the default, which ends the program
+    stop_requested = event == CTRL_C_EVENT ? SIGINT : SIGTERM;
+    // The console's close gives the program a few seconds before it ends it:
+    // time for the frame loop to finish the output.
+    if (event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT) Sleep(4000);
+    return TRUE;
+}
+
+void catch_stop_signals() { SetConsoleCtrlHandler(on_console_event, TRUE); }
 
 void set_binary_mode(FILE* stream) { _setmode(_fileno(stream), _O_BINARY); }
 
@@ -28,23 +63,72 @@ std::string executable_dir() {
     return slash == std::string::npos ? std::string() : s.substr(0, slash + 1);
 }
 
-// The volume and index of an existing file; false when it cannot be opened.
-static bool file_identity(const std::string& path, BY_HANDLE_FILE_INFORMATION& info) {
-    const HANDLE h = CreateFileW(utf8_to_wide(path.c_str()).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                 nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return false;
-    const bool ok = GetFileInformationByHandle(h, &info) != 0;
-    CloseHandle(h);
-    return ok;
+static file_identity identity_of_handle(HANDLE h) {
+    file_identity id;
+    BY_HANDLE_FILE_INFORMATION info;
+    if (h == INVALID_HANDLE_VALUE || GetFileType(h) != FILE_TYPE_DISK || !GetFileInformationByHandle(h, &info) ||
+        (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        return id;
+    }
+    id.known = true;
+    id.volume = info.dwVolumeSerialNumber;
+    id.index = (static_cast<unsigned long long>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    return id;
 }
 
-bool same_file(const std::string& a, const std::string& b) {
-    BY_HANDLE_FILE_INFORMATION x, y;
-    return file_identity(a, x) && file_identity(b, y) && x.dwVolumeSerialNumber == y.dwVolumeSerialNumber &&
-           x.nFileIndexHigh == y.nFileIndexHigh && x.nFileIndexLow == y.nFileIndexLow;
+file_identity identity_of_path(const std::string& path) {
+    const HANDLE h = CreateFileW(utf8_to_wide(path.c_str()).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                 nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return file_identity();
+    const file_identity id = identity_of_handle(h);
+    CloseHandle(h);
+    return id;
+}
+
+file_identity identity_of_stream(FILE* stream) {
+    return identity_of_handle(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream))));
 }
 #else
 const char default_module_name[] = "pulvax.so";
+const char path_separators[] = "/";
+
+bool file_exists(const std::string& path) {
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0;
+}
+
+std::string resolve_link(const std::string& path) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    char* real = realpath(path.c_str(), nullptr);
+    if (!real) return path;  // a dangling link: written over, as rename does
+    const std::string s = real;
+    free(real);
+    return s;
+}
+
+long process_id() { return static_cast<long>(getpid()); }
+
+static void on_stop_signal(int sig) {
+    stop_requested = sig;
+    signal(sig, SIG_DFL);  // a second one ends the program
+}
+
+void catch_stop_signals() {
+    struct sigaction sa;
+    memset(&sa, 0, sizeof sa);
+    sa.sa_handler = on_stop_signal;
+    sigemptyset(&sa.sa_mask);
+    // No SA_RESTART: a read waiting on a pipe returns, so that a stalled
+    // input does not keep the run from stopping.
+    sa.sa_flags = 0;
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        // One ignored from the start stays so: nohup, a background job.
+        struct sigaction old;
+        if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+        sigaction(sig, &sa, nullptr);
+    }
+}
 
 void set_binary_mode(FILE*) {}
 
@@ -59,8 +143,24 @@ std::string executable_dir() {
     return slash == std::string::npos ? std::string() : s.substr(0, slash + 1);
 }
 
-bool same_file(const std::string& a, const std::string& b) {
-    struct stat x, y;
-    return stat(a.c_str(), &x) == 0 && stat(b.c_str(), &y) == 0 && x.st_dev == y.st_dev && x.st_ino == y.st_ino;
+static file_identity identity_of_stat(int status, const struct stat& st) {
+    file_identity id;
+    if (status != 0 || !S_ISREG(st.st_mode)) return id;
+    id.known = true;
+    id.volume = static_cast<unsigned long long>(st.st_dev);
+    id.index = static_cast<unsigned long long>(st.st_ino);
+    return id;
+}
+
+file_identity identity_of_path(const std::string& path) {
+    struct stat st;
+    const int status = stat(path.c_str(), &st);
+    return identity_of_stat(status, st);
+}
+
+file_identity identity_of_stream(FILE* stream) {
+    struct stat st;
+    const int status = fstat(fileno(stream), &st);
+    return identity_of_stat(status, st);
 }
 #endif

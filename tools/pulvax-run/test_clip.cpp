@@ -6,7 +6,7 @@
 #include "tools/pulvax-run/rgb_convert.h"
 
 y4m_format test_clip_format() {
-    return generated_format(test_clip_w, test_clip_h, chroma_420, "C420jpeg");
+    return generated_format(test_clip_w, test_clip_h, chroma_420);
 }
 
 static void fill_rect(std::vector<uint8_t>& rgb, int x0, int y0, int x1, int y1, const uint8_t c[3]) {

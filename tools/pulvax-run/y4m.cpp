@@ -1,18 +1,25 @@
 #include "tools/pulvax-run/y4m.h"
 
 #include <string.h>
+#include <sys/stat.h>
 
 static const char y4m_magic[] = "YUV4MPEG2";
+// The place of the XCOLORRANGE tag in y4m_format::tags: a name with a space,
+// which no tag of a header can be.
+static const char range_place[] = "X COLORRANGE";
 enum { max_line = 4096 };
 
-y4m_format generated_format(int w, int h, y4m_chroma chroma, const char* chroma_tag) {
+y4m_format generated_format(int w, int h, y4m_chroma chroma) {
     y4m_format f;
     f.w = w;
     f.h = h;
     f.rate = 30;
     f.scale = 1;
     f.chroma = chroma;
-    f.tags = {"Ip", "A1:1", chroma_tag};
+    f.siting = chroma == chroma_420 ? siting_jpeg : siting_plain;
+    f.interlace_stated = true;
+    f.aspect_num = f.aspect_den = 1;
+    f.tags = {"I", "A", "C"};
     return f;
 }
 
@@ -83,10 +90,19 @@ static bool parse_depth_suffix(const std::string& s, int& depth) {
     return true;
 }
 
-bool parse_chroma_tag(const std::string& value, y4m_chroma& chroma, int& depth) {
+static const struct {
+    const char* name;
+    y4m_siting siting;
+} sitings[] = {{"420", siting_plain}, {"420jpeg", siting_jpeg}, {"420mpeg2", siting_mpeg2}, {"420paldv", siting_paldv}};
+static const char* const layout_names[] = {"420", "422", "444", "411", "mono"};  // by y4m_chroma
+
+bool parse_chroma_tag(const std::string& value, y4m_chroma& chroma, int& depth, y4m_siting& siting) {
     depth = 8;
-    if (value == "420jpeg" || value == "420paldv" || value == "420mpeg2" || value == "420") {
+    siting = siting_plain;
+    for (const auto& s : sitings) {
+        if (value != s.name) continue;
         chroma = chroma_420;
+        siting = s.siting;
         return true;
     }
     if (value == "411") {
@@ -97,17 +113,33 @@ bool parse_chroma_tag(const std::string& value, y4m_chroma& chroma, int& depth) 
         chroma = chroma_mono;
         return value.size() == 4 || parse_depth_suffix(value.substr(4), depth);
     }
-    static const struct {
-        const char* name;
-        y4m_chroma chroma;
-    } layouts[] = {{"420", chroma_420}, {"422", chroma_422}, {"444", chroma_444}};
-    for (const auto& l : layouts) {
-        if (value.compare(0, 3, l.name) != 0) continue;
-        chroma = l.chroma;
+    for (const y4m_chroma c : {chroma_420, chroma_422, chroma_444}) {
+        if (value.compare(0, 3, layout_names[c]) != 0) continue;
+        chroma = c;
         if (value.size() == 3) return true;
         return value[3] == 'p' && parse_depth_suffix(value.substr(4), depth);
     }
     return false;
+}
+
+std::string chroma_tag_text(const y4m_format& f) {
+    std::string tag = layout_names[f.chroma];
+    if (f.chroma == chroma_420 && f.depth == 8) {
+        for (const auto& s : sitings) {
+            if (s.siting == f.siting) return s.name;
+        }
+        return std::string();  // unstated
+    }
+    if (f.depth == 8) return tag;
+    return tag + (f.chroma == chroma_mono ? "" : "p") + std::to_string(f.depth);
+}
+
+// Keeps the place of a known tag in the header's order, once.
+static void place_tag(y4m_format& f, const char* name) {
+    for (const std::string& t : f.tags) {
+        if (t == name) return;
+    }
+    f.tags.push_back(name);
 }
 
 bool parse_y4m_header(const std::string& line, y4m_format& f, std::string& error) {
@@ -156,31 +188,34 @@ bool parse_y4m_header(const std::string& line, y4m_format& f, std::string& error
                 return false;
             }
             f.interlace = value[0];
-            f.tags.push_back(token);
+            f.interlace_stated = true;
+            place_tag(f, "I");
             break;
         case 'A':
-            {
-                int n = 0, d = 0;
-                if (!parse_ratio(value, n, d)) {
-                    error = "bad pixel aspect '" + token + "' in the stream header";
-                    return false;
-                }
+            if (!parse_ratio(value, f.aspect_num, f.aspect_den)) {
+                error = "bad pixel aspect '" + token + "' in the stream header";
+                return false;
             }
-            f.tags.push_back(token);
+            place_tag(f, "A");
             break;
         case 'C':
-            if (!parse_chroma_tag(value, f.chroma, f.depth)) {
+            if (!parse_chroma_tag(value, f.chroma, f.depth, f.siting)) {
                 error = "unsupported chroma layout '" + token +
                         "'; supported are 4:2:0 (C420jpeg, C420paldv, C420mpeg2, C420), C422, "
                         "C444, C411 and Cmono, and with 9 to 16 bits C420pN, C422pN, C444pN and "
                         "CmonoN (such as C420p10, Cmono16)";
                 return false;
             }
-            f.tags.push_back(token);
+            place_tag(f, "C");
             break;
         case 'X':
-            if (token == "XCOLORRANGE=FULL") f.full_range = true;
-            f.tags.push_back(token);
+            if (token == "XCOLORRANGE=FULL" || token == "XCOLORRANGE=LIMITED") {
+                f.full_range = token == "XCOLORRANGE=FULL";
+                f.range_stated = true;
+                place_tag(f, range_place);
+            } else {
+                f.tags.push_back(token);
+            }
             break;
         default:
             f.tags.push_back(token);  // other tags pass through
@@ -195,11 +230,47 @@ bool parse_y4m_header(const std::string& line, y4m_format& f, std::string& error
     return check_frame_size(f, error);
 }
 
+// The text of a known tag from f's fields; empty where f has none.
+static std::string known_tag_text(const y4m_format& f, const std::string& name) {
+    if (name == "I") {
+        return f.interlace_stated || f.interlace != 'p' ? std::string("I") + f.interlace : std::string();
+    }
+    if (name == "A") {
+        return f.aspect_num >= 0 ? "A" + std::to_string(f.aspect_num) + ":" + std::to_string(f.aspect_den)
+                                 : std::string();
+    }
+    if (name == "C") {
+        const std::string c = chroma_tag_text(f);
+        return c.empty() ? c : "C" + c;
+    }
+    if (name == range_place) {
+        return f.full_range ? "XCOLORRANGE=FULL" : f.range_stated ? "XCOLORRANGE=LIMITED" : std::string();
+    }
+    return std::string();
+}
+
+static bool is_known_tag(const std::string& t) { return t == "I" || t == "A" || t == "C" || t == range_place; }
+
 std::string y4m_header_text(const y4m_format& f) {
-    std::string s = std::string(y4m_magic) + " W" + std::to_string(f.w) + " H" +
-                    std::to_string(f.h) + " F" + std::to_string(f.rate) + ":" +
-                    std::to_string(f.scale);
-    for (const std::string& tag : f.tags) s += " " + tag;
+    std::string s = std::string(y4m_magic) + " W" + std::to_string(f.w) + " H" + std::to_string(f.h) + " F" +
+                    std::to_string(f.rate) + ":" + std::to_string(f.scale);
+    // The tags in the header's order; a known one not placed there goes
+    // where ffmpeg writes it.
+    std::vector<std::string> order = f.tags;
+    size_t at = 0;
+    for (const char* name : {"I", "A", "C"}) {
+        bool placed = false;
+        for (const std::string& t : order) placed = placed || t == name;
+        if (!placed) order.insert(order.begin() + static_cast<std::ptrdiff_t>(at), name);
+        at++;
+    }
+    bool range_placed = false;
+    for (const std::string& t : order) range_placed = range_placed || t == range_place;
+    if (!range_placed) order.push_back(range_place);
+    for (const std::string& t : order) {
+        const std::string text = is_known_tag(t) ? known_tag_text(f, t) : t;
+        if (!text.empty()) s += " " + text;
+    }
     return s + "\n";
 }
 
@@ -237,6 +308,21 @@ bool read_y4m_header(FILE* in, y4m_format& f, std::string& error, const std::str
     return parse_y4m_header(line, f, error);
 }
 
+bool check_first_frame_fits(FILE* in, const y4m_format& f, std::string& error) {
+    struct stat st;
+    const long at = ftell(in);
+    if (at >= 0 && fstat(fileno(in), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > at) {
+        const unsigned long long left = static_cast<unsigned long long>(st.st_size) - static_cast<unsigned long long>(at);
+        const unsigned long long need = 6 + static_cast<unsigned long long>(frame_bytes(f));  // FRAME line and samples
+        if (left < need) {
+            error = "frame 0 is truncated (the file holds " + std::to_string(left) + " bytes after the header, " +
+                    "a frame needs " + std::to_string(need) + ")";
+            return false;
+        }
+    }
+    return true;
+}
+
 int read_y4m_frame(FILE* in, const y4m_format& f, int index, std::vector<uint8_t>& data,
                    std::string& error) {
     std::string line;
@@ -255,14 +341,25 @@ int read_y4m_frame(FILE* in, const y4m_format& f, int index, std::vector<uint8_t
         error = which + ": no FRAME line where one belongs";
         return -1;
     }
+    // The buffer grows as the bytes arrive (doubling from 1 MiB), so that a
+    // header declaring a huge frame costs memory only for data that is there.
     const size_t need = frame_bytes(f);
-    data.resize(need);
-    const size_t read = fread(data.data(), 1, need, in);
+    size_t read = 0;
+    while (read < need) {
+        size_t room = data.size() >= need ? need : read * 2 > (size_t{1} << 20) ? read * 2 : size_t{1} << 20;
+        if (room > need) room = need;
+        if (data.size() < room) data.resize(room);
+        const size_t want = room - read;
+        const size_t got = fread(data.data() + read, 1, want, in);
+        read += got;
+        if (got < want) break;  // the end, or a read error
+    }
     if (read != need) {
         error = which + " is truncated (" + std::to_string(read) + " of " + std::to_string(need) +
                 " bytes)";
         return -1;
     }
+    data.resize(need);  // a larger frame before
     return 1;
 }
 

@@ -40,7 +40,7 @@ TEST(rgb_convert, bt601_values_by_hand) {
 TEST(rgb_convert, chroma_block_mean_rounds_halves_up) {
     // 2 x 2, 4:2:0: blue 2 gives cb 129 (352 / 256), black 128; the block's
     // mean 128.5 is 129.
-    y4m_format f = generated_format(2, 2, chroma_420, "C420jpeg");
+    y4m_format f = generated_format(2, 2, chroma_420);
     const uint8_t rgb[12] = {0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 2};
     std::vector<uint8_t> planes(frame_bytes(f));
     rgb_to_planes(f, rgb, planes.data());
@@ -63,7 +63,7 @@ const mean_case mean_cases[] = {
 };
 
 TEST(yc_convert, chroma_block_mean_by_hand) {
-    y4m_format f = generated_format(2, 2, chroma_420, "C420jpeg");
+    y4m_format f = generated_format(2, 2, chroma_420);
     for (const mean_case& c : mean_cases) {
         PIXEL_YC yc[4];
         for (int i = 0; i < 4; i++) {

@@ -10,10 +10,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/test_lib.sh"
 need ffmpeg
 runner=$1 tool=$2 make_input=$3 work=$4
 start_in "$work"
-R=()
-read -ra R <<<"$runner"
-run() { "${R[@]}" "$tool" "$@"; }
-mk() { "${R[@]}" "$make_input" "$@" || { echo "make_input $* failed" >&2; exit 1; }; }
+use_tools "$runner" "$tool" "$make_input"
 le16() { printf "\\x$(printf %02x $(($1 & 255)))\\x$(printf %02x $(($1 >> 8 & 255)))"; }
 le32() { le16 $(($1 & 65535)); le16 $(($1 >> 16 & 65535)); }
 be16() { printf "\\x$(printf %02x $(($1 >> 8 & 255)))\\x$(printf %02x $(($1 & 255)))"; }
@@ -87,7 +84,7 @@ run --frames 10 --sheet sheet.png 2>err.txt || fail "sheet: status $?: $(cat err
 [ "$(head -c 8 sheet.png | od -An -tx1 | tr -d ' \n')" = "89504e470d0a1a0a" ] || fail "sheet: not a PNG"
 [ ! -e sheet.png.part ] || fail "sheet: its temporary file is left"
 sheet_write_fails() {  # what to write to, the message's end, runs before it
-  run --frames 10 --sheet "$1" > out.txt 2> err.txt
+  run --frames 10 -y --sheet "$1" > out.txt 2> err.txt
   local status=$?
   [ "$status" = 1 ] || fail "sheet $1: status $status, want 1 ($(cat err.txt))"
   [ "$(cat err.txt)" = "pulvax-run: cannot write the contact sheet '$1': $2" ] || fail "sheet $1: message '$(cat err.txt)'"
@@ -103,7 +100,7 @@ if [ -z "$runner" ]; then
   printf 'the sheet before\n' > kept.png
   ( trap '' XFSZ; ulimit -f 8; sheet_write_fails kept.png "File too large"; exit "$failures" ) || failures=$((failures + 1))
   [ "$(cat kept.png)" = "the sheet before" ] || fail "sheet: a failed write replaced the file there"
-  [ ! -e kept.png.part ] || fail "sheet: a failed write left its temporary file"
+  [ -z "$(ls -A | grep -F .part-)" ] || fail "sheet: a failed write left its temporary file"
 fi
 
 finish "image tests passed"

@@ -81,11 +81,14 @@ int main(int argc, char** argv) {
     const std::string chroma = argv[5];
     const int frames = atoi(argv[6]);
     const char* rate = argc > 7 ? argv[7] : "30:1";
-    // Progressive unless an I tag is given.
-    bool interlace_tag = false;
-    for (int i = 8; i < argc; i++) interlace_tag = interlace_tag || argv[i][0] == 'I';
+    // Progressive with square pixels unless an I or A tag is given.
+    bool interlace_tag = false, aspect_tag = false;
+    for (int i = 8; i < argc; i++) {
+        interlace_tag = interlace_tag || argv[i][0] == 'I';
+        aspect_tag = aspect_tag || argv[i][0] == 'A';
+    }
     std::string header = "YUV4MPEG2 W" + std::to_string(w) + " H" + std::to_string(h) + " F" + rate +
-                         (interlace_tag ? "" : " Ip") + " A1:1";
+                         (interlace_tag ? "" : " Ip") + (aspect_tag ? "" : " A1:1");
     if (chroma != "none") header += " C" + chroma;
     for (int i = 8; i < argc; i++) header += std::string(" ") + argv[i];
     y4m_format f;

@@ -197,6 +197,38 @@ TEST(run_options, beat_from_sound_takes_its_place_in_the_order) {
     EXPECT_EQ(o.settings[1].key, key_beat);
 }
 
+// "--" ends the options: names after it are inputs, even "-x" or "--help".
+TEST(run_options, double_dash_ends_the_options) {
+    const struct {
+        std::vector<std::string> args;
+        const char* input;
+        const char* output;
+    } cases[] = {
+        {{"--", "-x.y4m"}, "-x.y4m", ""},
+        {{"-o", "o.y4m", "--", "--help"}, "--help", "o.y4m"},
+        {{"--ref-x", "3", "--", "-"}, "-", ""},
+        {{"--"}, "", ""},
+        {{"in.y4m", "--"}, "in.y4m", ""},
+    };
+    for (const auto& c : cases) {
+        run_options o;
+        std::string error;
+        ASSERT_TRUE(parse(c.args, o, error)) << c.args.back() << ": " << error;
+        EXPECT_EQ(o.input, c.input);
+        EXPECT_EQ(o.output, c.output);
+        EXPECT_FALSE(o.help);
+    }
+    run_options o;
+    std::string error;
+    EXPECT_FALSE(parse({"a.y4m", "--", "b.y4m"}, o, error));
+    EXPECT_NE(error.find("more than one input: 'a.y4m' and 'b.y4m'"), std::string::npos) << error;
+    ASSERT_TRUE(parse({"beat", "--fps", "25", "--", "-song.wav"}, o, error)) << error;
+    EXPECT_EQ(o.beat.input, "-song.wav");
+    EXPECT_EQ(o.beat.fps_num, 25);
+    EXPECT_TRUE(parse({"beat", "a.wav", "--beat-nudge", "-60000"}, o, error)) << error;
+    EXPECT_EQ(o.beat.nudge_ms, -60000);
+}
+
 TEST(run_options, beat_subcommand) {
     run_options o;
     std::string error;
@@ -239,6 +271,11 @@ TEST(run_options, beat_usage_errors) {
         {{"beat", "a.wav", "--fps", "0"}, "--fps takes a frame rate"},
         {{"beat", "a.wav", "--ref-x", "3"}, "unknown option --ref-x"},
         {{"beat", "a.wav", "--beat-nudge", "1e3"}, "--beat-nudge takes milliseconds"},
+        // A minute either way at most, refused while parsing (a usage error).
+        {{"clip.mp4", "--bpm", "auto", "--beat-nudge", "60001"}, "--beat-nudge must be between -60000 and 60000"},
+        {{"--beat-from", "s.wav", "--beat-nudge", "-60000.001"}, "--beat-nudge must be between"},
+        {{"beat", "a.wav", "--beat-nudge", "60000.5"}, "--beat-nudge must be between"},
+        {{"beat", "--", "a.wav", "b.wav"}, "more than one input: 'a.wav' and 'b.wav'"},
     };
     for (const auto& c : cases) {
         run_options o;

@@ -5,6 +5,9 @@
 # fail MESSAGE       says a check failed and counts it; the driver goes on
 # ff ARGS...         ffmpeg, quiet; the driver stops where it cannot make its input
 # finish TEXT        TEXT and status 0 when no check failed, else the count and 1
+# use_tools RUNNER TOOL MAKE_INPUT
+#                    defines run (pulvax-run) and mk (make_input), run through
+#                    RUNNER: "" natively, else the words that run Windows programs
 set -u
 failures=0
 
@@ -30,4 +33,12 @@ finish() {
     echo "$failures failures" >&2
     exit 1
   fi
+}
+
+use_tools() {
+  R=()
+  read -ra R <<<"$1"
+  tool=$2 make_input=$3
+  run() { "${R[@]}" "$tool" "$@"; }
+  mk() { "${R[@]}" "$make_input" "$@" || { echo "make_input $* failed" >&2; exit 1; }; }
 }

@@ -8,10 +8,7 @@
 source "$(dirname "${BASH_SOURCE[0]}")/test_lib.sh"
 runner=$1 tool=$2 make_input=$3 no_entry=$4 work=$5
 start_in "$work"
-R=()
-read -ra R <<<"$runner"
-run() { "${R[@]}" "$tool" "$@"; }
-mk() { "${R[@]}" "$make_input" "$@" || { echo "make_input $* failed" >&2; exit 1; }; }
+use_tools "$runner" "$tool" "$make_input"
 header_len() { head -n 1 "$1" | wc -c; }
 
 # Bytes of frame k (0-based) of a stream with frames of n bytes: equal in a and b?
@@ -92,12 +89,12 @@ cat ten_420jpeg.y4m | run - --ref-x 5 -o - --frames 4 2>/dev/null | cat > piped4
 if [ -z "$runner" ] && [ -e /dev/fd/0 ]; then
   run <(cat ten_420jpeg.y4m) --ref-x 5 -o fd.y4m 2>err.txt || fail "fd pipe: status $?: $(cat err.txt)"
   cmp -s fd.y4m filed.y4m || fail "fd pipe: output differs from the file run"
-  run <(printf 'not a stream') -o fd.y4m 2>err.txt
+  run <(printf 'not a stream') -y -o fd.y4m 2>err.txt
   [ $? = 1 ] && grep -q "cannot be read again from its start" err.txt || fail "fd pipe junk: $(cat err.txt)"
 fi
 
 # --- tracks through the module ----------------------------------------------
-tracks() { run "$@" --print-tracks --frames 1 -o t.y4m 2>&1 >/dev/null | grep 'tracks ' ; }
+tracks() { run "$@" --print-tracks --frames 1 -y -o t.y4m 2>&1 >/dev/null | grep 'tracks ' ; }
 check_tracks() {  # expected-substring args...
   local want=$1; shift
   local got; got=$(tracks "$@")
@@ -170,6 +167,9 @@ expect 1 "'junk.txt' is neither a YUV4MPEG2 stream nor a readable PNG, JPEG or B
 expect 1 "'broken.png': the PNG has no complete header (IHDR)" broken.png
 expect 1 "standard input: the stream is empty" - -o o.y4m < empty.y4m
 expect 1 "the stream header is cut short" cut_header.y4m
+expect 1 "'empty.y4m' is empty" empty.y4m
+printf 'YUV4MPEG2 W16384 H2441 F30:1 C444\nFRAME\nabc' > huge_frame.y4m
+expect 1 "frame 0 is truncated (the file holds 9 bytes after the header, a frame needs 119980038)" huge_frame.y4m
 expect 1 "frame 2 is truncated (94 of 1152 bytes)" truncated.y4m -o trunc_out.y4m
 [ "$(wc -c < trunc_out.y4m)" = "$(( $(header_len ten_420jpeg.y4m) + 2 * 1158 ))" ] || fail "truncated: frames before the fault"
 same_frame truncated.y4m trunc_out.y4m 1152 1 || fail "truncated: frame 1 not written whole"
@@ -207,6 +207,11 @@ expect 2 "--ref-x must be between 0 and 2000" --ref-x -1
 expect 2 "--stretch-frames must be between 1 and 10" --stretch-frames 11
 expect 2 "--fps takes a frame rate" --fps 0
 expect 2 "--output needs a value" -o
+expect 2 "--beat-nudge must be between -60000 and 60000 ms" --beat-from song.wav --beat-nudge 60001
+expect 2 "--beat-nudge must be between -60000 and 60000 ms" beat song.wav --beat-nudge -60000.5
+# "--" ends the options: a file named like one is an input after it.
+cp ok.y4m ./-x.y4m
+run --start-frame 300 -o dash_out.y4m -- -x.y4m 2>err.txt && cmp -s ok.y4m dash_out.y4m || fail "-- -x.y4m: $(cat err.txt)"
 if [ -n "$runner" ]; then  # the Windows tool keeps to YUV4MPEG2
   expect 2 "cannot write 'o.mp4': this build writes YUV4MPEG2 only" ok.y4m -o o.mp4
 fi

@@ -177,3 +177,80 @@ TEST(y4m_stream, header_faults) {
         fclose(in);
     }
 }
+
+// The header is written from the fields: a field changed after reading is
+// what the header says, in the order the tags came, other tags verbatim.
+TEST(y4m_header, written_from_its_fields) {
+    const struct {
+        const char* line;
+        void (*change)(y4m_format&);
+        const char* written;
+    } cases[] = {
+        {"YUV4MPEG2 W4 H2 F25:1 C420mpeg2 Ib XFOO=1 A0:0", [](y4m_format& f) { f.depth = 10; },
+         "YUV4MPEG2 W4 H2 F25:1 C420p10 Ib XFOO=1 A0:0"},
+        {"YUV4MPEG2 W4 H2 F25:1 C420mpeg2 Ib XFOO=1 A0:0", [](y4m_format& f) { f.full_range = true; },
+         "YUV4MPEG2 W4 H2 F25:1 C420mpeg2 Ib XFOO=1 A0:0 XCOLORRANGE=FULL"},
+        {"YUV4MPEG2 W4 H2 F25:1 XCOLORRANGE=FULL Ip", [](y4m_format& f) { f.full_range = false; },
+         "YUV4MPEG2 W4 H2 F25:1 XCOLORRANGE=LIMITED Ip"},
+        {"YUV4MPEG2 W4 H2 F25:1", [](y4m_format& f) { f.interlace = 't'; },
+         "YUV4MPEG2 W4 H2 F25:1 It"},
+        {"YUV4MPEG2 W4 H2 F25:1 XYSCSS=420JPEG", [](y4m_format& f) { f.chroma = chroma_444; },
+         "YUV4MPEG2 W4 H2 F25:1 C444 XYSCSS=420JPEG"},
+        {"YUV4MPEG2 W4 H2 F25:1 A1:1 C422", [](y4m_format& f) { f.aspect_num = 4, f.aspect_den = 3; },
+         "YUV4MPEG2 W4 H2 F25:1 A4:3 C422"},
+        // One value per tag: the last of a repeated one, where the first stood.
+        {"YUV4MPEG2 W4 H2 F25:1 Ip A1:1 It A0:0", [](y4m_format&) {}, "YUV4MPEG2 W4 H2 F25:1 It A0:0"},
+        {"YUV4MPEG2 W4 H2 F25:1 C420jpeg Cmono12", [](y4m_format&) {}, "YUV4MPEG2 W4 H2 F25:1 Cmono12"},
+    };
+    for (const auto& c : cases) {
+        y4m_format f;
+        std::string error;
+        ASSERT_TRUE(parse_y4m_header(c.line, f, error)) << c.line << ": " << error;
+        c.change(f);
+        EXPECT_EQ(y4m_header_text(f), std::string(c.written) + "\n") << c.line;
+    }
+    // Made by hand, without tags: ffmpeg's order.
+    y4m_format f;
+    f.w = 2, f.h = 2, f.rate = 30, f.scale = 1, f.chroma = chroma_444, f.depth = 12, f.interlace = 'b';
+    f.aspect_num = 1, f.aspect_den = 1, f.full_range = true;
+    EXPECT_EQ(y4m_header_text(f), "YUV4MPEG2 W2 H2 F30:1 Ib A1:1 C444p12 XCOLORRANGE=FULL\n");
+    EXPECT_EQ(y4m_header_text(generated_format(3, 2, chroma_420)), "YUV4MPEG2 W3 H2 F30:1 Ip A1:1 C420jpeg\n");
+}
+
+// A header declaring a huge frame: a file too short for it is refused at the
+// header; a pipe's bytes are read as they come, the buffer no larger than them.
+TEST(y4m_stream, a_huge_declared_frame_costs_only_the_bytes_there) {
+    const std::string header = "YUV4MPEG2 W16384 H2441 F30:1 C444\n";
+    FILE* in = stream_of(header + "FRAME\nabc");
+    y4m_format f;
+    std::string error;
+    ASSERT_TRUE(read_y4m_header(in, f, error)) << error;
+    EXPECT_FALSE(check_first_frame_fits(in, f, error));
+    EXPECT_NE(error.find("frame 0 is truncated (the file holds 9 bytes after the header, a frame needs 119980038)"),
+              std::string::npos)
+        << error;
+    fclose(in);
+    // A file just long enough is fine, and so is one of the header alone.
+    const struct {
+        std::string after_header;
+        bool fits;
+    } cases[] = {{"FRAME\n" + std::string(12, 'x'), true}, {"", true}, {"FRAME\n" + std::string(11, 'x'), false}};
+    for (const auto& c : cases) {
+        in = stream_of("YUV4MPEG2 W2 H2 F25:1 C444\n" + c.after_header);
+        ASSERT_TRUE(read_y4m_header(in, f, error)) << error;
+        EXPECT_EQ(check_first_frame_fits(in, f, error), c.fits) << c.after_header.size();
+        fclose(in);
+    }
+#ifndef _WIN32
+    const std::string bytes = header + "FRAME\nabc";
+    in = fmemopen(const_cast<char*>(bytes.data()), bytes.size(), "rb");  // no file to measure
+    ASSERT_TRUE(in);
+    ASSERT_TRUE(read_y4m_header(in, f, error)) << error;
+    EXPECT_TRUE(check_first_frame_fits(in, f, error));
+    std::vector<uint8_t> data;
+    EXPECT_EQ(read_y4m_frame(in, f, 0, data, error), -1);
+    EXPECT_NE(error.find("frame 0 is truncated (3 of 119980032 bytes)"), std::string::npos) << error;
+    EXPECT_LE(data.capacity(), size_t{1} << 20);
+    fclose(in);
+#endif
+}
