@@ -23,7 +23,7 @@ src="testsrc2=size=160x90:rate=30"
 # --- H.264 + AAC in mp4: the video bounces, the sound is the same ------------
 ff -f lavfi -i "$src" -f lavfi -i sine=frequency=440:sample_rate=48000 -t 2 \
    -c:v libx264 -pix_fmt yuv420p -c:a aac -shortest in.mp4
-"$tool" in.mp4 -o out.mp4 --ref-x 80 --ref-y 45 2> err.txt || fail "mp4: status $?: $(cat err.txt)"
+"$tool" -y in.mp4 -o out.mp4 --ref-x 80 --ref-y 45 2> err.txt || fail "mp4: status $?: $(cat err.txt)"
 grep -q "60 frames, 24 changed" err.txt || fail "mp4: summary $(cat err.txt)"
 [ "$(grep -c . err.txt)" = 1 ] || fail "mp4: stderr has more than the summary: $(cat err.txt)"
 [ "$(frame_count out.mp4)" = 60 ] || fail "mp4: frames $(frame_count out.mp4)"
@@ -44,34 +44,34 @@ ff -f lavfi -i "$src" -t 0.3 -c:v prores_ks -pix_fmt yuv422p10le prores.mov
 ff -f lavfi -i "$src" -t 0.3 -c:v libvpx-vp9 vp9.webm
 ff -f lavfi -i "$src" -t 0.3 -c:v libaom-av1 -cpu-used 8 -pix_fmt yuv420p10le av1.mkv
 for f in in.mp4 in10.mkv odd.mkv mono16.mkv prores.mov vp9.webm av1.mkv; do
-  "$tool" "$f" --start-frame 300 -o "$f.y4m" 2> err.txt || fail "$f to y4m: status $?: $(cat err.txt)"
+  "$tool" -y "$f" --start-frame 300 -o "$f.y4m" 2> err.txt || fail "$f to y4m: status $?: $(cat err.txt)"
   ff -i "$f" -strict -1 -f yuv4mpegpipe "$f.ref.y4m"
   cmp -s <(tail -n +2 "$f.y4m") <(tail -n +2 "$f.ref.y4m") || fail "$f to y4m: frames differ from ffmpeg's decode"
 done
 head -n 1 in10.mkv.y4m | grep -q " C420p10 " || fail "10-bit y4m header: $(head -n 1 in10.mkv.y4m)"
-"$tool" alpha.mkv --start-frame 300 -o alpha.y4m 2> err.txt || fail "alpha: status $?: $(cat err.txt)"
+"$tool" -y alpha.mkv --start-frame 300 -o alpha.y4m 2> err.txt || fail "alpha: status $?: $(cat err.txt)"
 ff -i alpha.mkv -pix_fmt yuv444p10le -strict -1 -f yuv4mpegpipe alpha.ref.y4m
 cmp -s <(tail -n +2 alpha.y4m) <(tail -n +2 alpha.ref.y4m) || fail "alpha: frames differ from ffmpeg's conversion"
 grep -q "YUV4MPEG2 carries no sound" err.txt && fail "no-audio input: note about sound"
-"$tool" in.mp4 --start-frame 300 -o a.y4m 2> err.txt
+"$tool" -y in.mp4 --start-frame 300 -o a.y4m 2> err.txt
 grep -q "note: YUV4MPEG2 carries no sound" err.txt || fail "audio to y4m: no note: $(cat err.txt)"
 
 # --- HEVC 10-bit + Opus in mkv: kept 10-bit (x264 High 10), sound copied ----
 ff -f lavfi -i "$src" -f lavfi -i sine=frequency=330 -t 1 -c:v libx265 -pix_fmt yuv420p10le \
    -x265-params log-level=error -c:a libopus -shortest in10a.mkv
-"$tool" in10a.mkv -o out10.mkv 2> err.txt || fail "10-bit: status $?: $(cat err.txt)"
+"$tool" -y in10a.mkv -o out10.mkv 2> err.txt || fail "10-bit: status $?: $(cat err.txt)"
 [ "$(probe out10.mkv stream=codec_name,profile,pix_fmt v)" = "h264 High 10 yuv420p10le" ] ||
   fail "10-bit: video $(probe out10.mkv stream=codec_name,profile,pix_fmt v)"
 [ "$(frame_count out10.mkv)" = 30 ] || fail "10-bit: frames $(frame_count out10.mkv)"
 [ "$(audio_md5 in10a.mkv)" = "$(audio_md5 out10.mkv)" ] || fail "10-bit: audio differs"
-"$tool" in10a.mkv -o out10.mp4 --codec libx265 --crf 30 2> err.txt || fail "x265: status $?: $(cat err.txt)"
+"$tool" -y in10a.mkv -o out10.mp4 --codec libx265 --crf 30 2> err.txt || fail "x265: status $?: $(cat err.txt)"
 [ "$(probe out10.mp4 stream=codec_name,pix_fmt v)" = "hevc yuv420p10le" ] || fail "x265: $(probe out10.mp4 stream=codec_name,pix_fmt v)"
 [ "$(grep -c . err.txt)" = 1 ] || fail "x265: stderr has more than the summary: $(cat err.txt)"
 
 # --- variable frame rate: every timestamp kept -------------------------------
 ff -f lavfi -i "$src" -f lavfi -i sine=frequency=300 -t 1 -vf "setpts='if(lt(N,10),N,10+(N-10)*2)/30/TB'" \
    -fps_mode vfr -c:v libx264 -c:a aac -shortest vfr.mkv
-"$tool" vfr.mkv -o vfr_out.mkv 2> err.txt || fail "vfr: status $?: $(cat err.txt)"
+"$tool" -y vfr.mkv -o vfr_out.mkv 2> err.txt || fail "vfr: status $?: $(cat err.txt)"
 [ "$(pts_list vfr.mkv)" = "$(pts_list vfr_out.mkv)" ] || fail "vfr: timestamps $(pts_list vfr.mkv) became $(pts_list vfr_out.mkv)"
 [ "$(audio_md5 vfr.mkv)" = "$(audio_md5 vfr_out.mkv)" ] || fail "vfr: audio differs"
 
@@ -79,7 +79,7 @@ ff -f lavfi -i "$src" -f lavfi -i sine=frequency=300 -t 1 -vf "setpts='if(lt(N,1
 ff -f lavfi -i "$src" -t 1 -c:v libx264 -color_primaries bt709 -color_trc bt709 -colorspace bt709 \
    -color_range pc colour.mp4
 ff -i colour.mp4 -c copy -metadata:s:v:0 rotate=90 tagged.mp4
-"$tool" tagged.mp4 -o tagged_out.mp4 2> err.txt || fail "tags: status $?: $(cat err.txt)"
+"$tool" -y tagged.mp4 -o tagged_out.mp4 2> err.txt || fail "tags: status $?: $(cat err.txt)"
 want="$(probe tagged.mp4 stream=color_range,color_space,color_transfer,color_primaries v) $(probe tagged.mp4 stream_side_data=rotation v)"
 got="$(probe tagged_out.mp4 stream=color_range,color_space,color_transfer,color_primaries v) $(probe tagged_out.mp4 stream_side_data=rotation v)"
 [ "$want" = "$got" ] || fail "tags: '$want' became '$got'"
@@ -87,16 +87,16 @@ case "$want" in *pc*bt709*90*) ;; *) fail "tags: the input lacks them: $want";; 
 
 # --- YUV4MPEG2 in, video files out -------------------------------------------
 ff -f lavfi -i "$src" -t 0.5 -pix_fmt yuv422p -f yuv4mpegpipe s422.y4m
-"$tool" s422.y4m -o s422.mp4 2> err.txt || fail "y4m to mp4: status $?: $(cat err.txt)"
+"$tool" -y s422.y4m -o s422.mp4 2> err.txt || fail "y4m to mp4: status $?: $(cat err.txt)"
 [ "$(probe s422.mp4 stream=codec_name,pix_fmt,avg_frame_rate v) $(frame_count s422.mp4)" = "h264 yuv422p 30/1 15" ] ||
   fail "y4m to mp4: $(probe s422.mp4 stream=codec_name,pix_fmt,avg_frame_rate v) $(frame_count s422.mp4)"
-"$tool" s422.y4m -o s.webm --crf 40 2> err.txt || fail "webm: status $?: $(cat err.txt)"
+"$tool" -y s422.y4m -o s.webm --crf 40 2> err.txt || fail "webm: status $?: $(cat err.txt)"
 [ "$(probe s.webm stream=codec_name v)" = "vp9" ] || fail "webm: $(probe s.webm stream=codec_name v)"
 
 # --- bad files and outputs: one message, status 1 (2 for usage) -------------
 expect() {  # status message args...
   local status=$1 message=$2; shift 2
-  "$tool" "$@" > out.bin 2> err.txt
+  "$tool" -y "$@" > out.bin 2> err.txt
   local got=$?
   [ "$got" = "$status" ] || fail "$*: status $got, want $status ($(cat err.txt))"
   grep -qF -- "$message" err.txt || fail "$*: message '$(cat err.txt)', want '$message'"
@@ -137,10 +137,10 @@ size=$(stat -c %s whole.mkv)
 for k in 1 2 3 4 5 6 7 8; do
   cp whole.mkv damaged.mkv
   for j in 1 2 3 4 5 6; do
-    printf '\x%02x' $(((k * 37 + j * 11) % 256)) |
+    printf "$(printf '\\x%02x' $(((k * 37 + j * 11) % 256)))" |
       dd of=damaged.mkv bs=1 seek=$(((k * 7919 + j * 104729) % size)) conv=notrunc status=none
   done
-  timeout 60 "$tool" damaged.mkv -o damaged_out.mkv > /dev/null 2> err.txt
+  timeout 60 "$tool" -y damaged.mkv -o damaged_out.mkv > /dev/null 2> err.txt
   s=$?
   [ "$s" = 0 ] || [ "$s" = 1 ] || fail "damaged file $k: status $s: $(tail -n 3 err.txt)"
 done
@@ -161,7 +161,7 @@ ff -f lavfi -i "$src" -f lavfi -i sine=sample_rate=48000 -t 1 -c:v mpeg2video -c
    -af "asetpts='floor(PTS/2304)*2304'" -shortest -f mpegts backwards.ts
 for bad in cut20.mkv flipped.webm backwards.ts; do
   for out in o.y4m o.mkv o.mp4 ""; do
-    "$tool" "$bad" ${out:+-o "$out"} > /dev/null 2> err.txt; s=$?
+    "$tool" -y "$bad" ${out:+-o "$out"} > /dev/null 2> err.txt; s=$?
     [ "$s" = 1 ] && grep -q "^pulvax-run: '$bad' is damaged: " err.txt ||
       fail "$bad to ${out:-nothing}: status $s: $(cat err.txt)"
   done
@@ -169,9 +169,9 @@ done
 click="0.8*sin(2*PI*1500*t)*exp(-90*mod(t+468.75-0.37\,60/128))*gte(t\,0.37)"  # 128 BPM
 ff -f lavfi -i "aevalsrc=exprs='$click':s=44100" -t 8 -c:a libopus song.mka
 head -c $(($(stat -c %s song.mka) * 6 / 10)) song.mka > cut_song.mka
-"$tool" in.mp4 --beat-from cut_song.mka -o o.y4m 2> err.txt ||
+"$tool" -y in.mp4 --beat-from cut_song.mka -o o.y4m 2> err.txt ||
   fail "intact input after a cut --beat-from: status $?: $(cat err.txt)"
-"$tool" cut20.mkv --beat-from song.mka -o o.mkv 2> err.txt
+"$tool" -y cut20.mkv --beat-from song.mka -o o.mkv 2> err.txt
 s=$?
 [ "$s" = 1 ] && grep -q "^pulvax-run: 'cut20.mkv' is damaged: " err.txt ||
   fail "cut input after an intact --beat-from: status $s: $(cat err.txt)"
@@ -182,7 +182,7 @@ ff -f lavfi -i "$src" -f lavfi -i sine -t 1 -c:v libx264 -c:a aac -shortest -f m
 ff -f lavfi -i "$src" -f lavfi -i sine -t 1 -c:v mpeg1video -c:a mp2 -shortest -f mpeg in.mpg
 ff -f lavfi -i "$src" -f lavfi -i sine -t 1 -c:v mpeg2video -c:a ac3 -shortest -f vob in.vob
 for f in in.ts in.m2ts in.mpg in.vob; do
-  "$tool" "$f" --start-frame 300 -o "$f.mkv" 2> err.txt || fail "$f: status $?: $(cat err.txt)"
+  "$tool" -y "$f" --start-frame 300 -o "$f.mkv" 2> err.txt || fail "$f: status $?: $(cat err.txt)"
   [ "$(frame_count "$f.mkv")" = 30 ] || fail "$f: frames $(frame_count "$f.mkv")"
   # ADTS headers, where the container keeps them, are no part of the sound
   [ "$(decoded_audio_md5 "$f")" = "$(decoded_audio_md5 "$f.mkv")" ] || fail "$f: audio differs"
@@ -199,7 +199,7 @@ done
 # timestamps of a 30 fps input stay 1/30 s apart.
 ff -f lavfi -i "$src" -t 1 -c:v libx264 quiet.mp4
 for ext in ts mpg mxf; do
-  "$tool" quiet.mp4 -o "o.$ext" 2> err.txt || fail "to .$ext: status $?: $(cat err.txt)"
+  "$tool" -y quiet.mp4 -o "o.$ext" 2> err.txt || fail "to .$ext: status $?: $(cat err.txt)"
   [ "$(frame_count "o.$ext")" = 30 ] || fail "to .$ext: frames $(frame_count "o.$ext")"
   got=$(ffprobe -v error -select_streams v -show_entries packet=pts_time -of csv=p=0 "o.$ext" |
         grep -o '^[0-9.]*' | grep . | sort -n |
@@ -208,19 +208,19 @@ for ext in ts mpg mxf; do
 done
 expect 1 "'o.mpg' (mpeg) cannot hold the input's aac audio unchanged (Unsupported audio codec." in.mp4 -o o.mpg
 expect 1 "'o.mxf' (mxf) cannot hold the input's aac audio unchanged; write .mkv" in.mp4 -o o.mxf
-"$tool" quiet.mp4 -o x264.mxf --codec libx264 2> err.txt || fail "x264 to .mxf: status $?: $(cat err.txt)"
+"$tool" -y quiet.mp4 -o x264.mxf --codec libx264 2> err.txt || fail "x264 to .mxf: status $?: $(cat err.txt)"
 # Video and sound both refused: the video's fault is told.
 expect 1 "cannot write 'o.mxf': track 0: could not find essence container" in.ts -o o.mxf --codec libvpx-vp9
 # A container of pictures only gets the pictures, and the note says so.
-"$tool" in.mp4 -o o.yuv 2> err.txt || fail "to .yuv: status $?: $(cat err.txt)"
+"$tool" -y in.mp4 -o o.yuv 2> err.txt || fail "to .yuv: status $?: $(cat err.txt)"
 grep -q "note: 'o.yuv' holds pictures only; the input's sound is left out" err.txt || fail "to .yuv: $(cat err.txt)"
 [ "$(stat -c %s o.yuv)" = $((160 * 90 * 3 / 2 * 60)) ] || fail "to .yuv: $(stat -c %s o.yuv) bytes, not 60 frames"
 ff -f rawvideo -pix_fmt yuv420p -s 160x90 -i o.yuv -f yuv4mpegpipe yuv.y4m
-"$tool" in.mp4 -o o.y4m 2> /dev/null
+"$tool" -y in.mp4 -o o.y4m 2> /dev/null
 cmp -s <(tail -n +2 o.y4m) <(tail -n +2 yuv.y4m) || fail "to .yuv: not the frames of the y4m output"
 
 # A closed pipe downstream: a message, status 1, no hang.
-timeout 20 "$tool" in.mp4 -o - 2> err.txt | head -c 100 > /dev/null
+timeout 20 "$tool" -y in.mp4 -o - 2> err.txt | head -c 100 > /dev/null
 s=${PIPESTATUS[0]}
 [ "$s" = 1 ] && grep -q "cannot write standard output" err.txt || fail "closed pipe: status $s: $(cat err.txt)"
 
