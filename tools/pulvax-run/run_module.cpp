@@ -1,7 +1,5 @@
 #include "tools/pulvax-run/run_module.h"
 
-#include <string.h>
-
 #include <algorithm>
 
 #include "shared/track_access.h"
@@ -87,28 +85,16 @@ bool title_time(const std::string& title, int& ms) {
 bool module_frame(editor_host& host, const y4m_format& f, int index,
                   const std::vector<uint8_t>& in, std::vector<uint8_t>& out, frame_result& result,
                   std::string& error) {
-    // The samples given are kept to tell whether the filter changed any
-    // (one buffer for the run, reused frame after frame).
-    static std::vector<PIXEL_YC> given;
-    const size_t n = static_cast<size_t>(f.w) * f.h;
     PIXEL_YC* input = editor_input(host);
     planes_to_yc(f, in.data(), input, f.w);
-    given.assign(input, input + n);
     if (!editor_process(host, index)) {
         error = "the module failed to process frame " + std::to_string(index);
         return false;
     }
     result.changed = editor_frame_changed(host);
     result.timed = title_time(editor_title(host), result.time_ms);
-    const PIXEL_YC* done = editor_output(host);
-    static_assert(sizeof(PIXEL_YC) == 6, "PIXEL_YC is three packed samples");
-    const bool same = memcmp(given.data(), done, n * sizeof(PIXEL_YC)) == 0;
-    if (same) {
-        out = in;  // as read, also where the conversion is not exact (over 12 bits)
-    } else {
-        out.resize(frame_bytes(f));
-        yc_to_planes(f, done, f.w, out.data());
-    }
+    out.resize(frame_bytes(f));
+    yc_to_planes_unless_same(f, editor_output(host), f.w, in.data(), out.data());
     return true;
 }
 
