@@ -81,11 +81,8 @@ static plane_set planes_of(const y4m_format& f, const uint8_t* planes) {
 }
 
 // Each chroma sample of a row given to the 1 << sx pixels of its block.
-static void spread_chroma(const int16_t* cb, const int16_t* cr, int sx, PIXEL_YC* row, int w) {
-    for (int x = 0; x < w; x++) {
-        row[x].cb = cb[x >> sx];
-        row[x].cr = cr[x >> sx];
-    }
+static void widen_chroma(const int16_t* c, int sx, int16_t* wide, int w) {
+    for (int x = 0; x < w; x++) wide[x] = c[x >> sx];
 }
 
 void planes_to_yc(const y4m_format& f, const uint8_t* planes, PIXEL_YC* out, int pitch) {
@@ -96,21 +93,27 @@ void planes_to_yc(const y4m_format& f, const uint8_t* planes, PIXEL_YC* out, int
     const int cw = chroma_width(f), sx = chroma_shift_x(f), sy = chroma_shift_y(f);
     const plane_set p = planes_of(f, planes);
     const bool mono = f.chroma == chroma_mono;
-    std::vector<int16_t> luma(f.w), cb(cw), cr(cw);
+    // Mono pictures keep cb = cr = 0 in these rows.
+    // join spreads one chroma sample over two pixels itself; 4:1:1 is widened first.
+    const bool widen = sx > 1;
+    std::vector<int16_t> luma(f.w), cb(cw), cr(cw), wide_cb(widen || mono ? f.w : 0), wide_cr(wide_cb.size());
     for (int y = 0; y < f.h; y++) {
-        PIXEL_YC* row = out + static_cast<ptrdiff_t>(y) * pitch;
         row_to_yc(k, bytes, p.luma + static_cast<size_t>(y) * f.w * bytes, luma.data(), f.w, c[0]);
         // A chroma row is converted once for the rows of its blocks.
         if (!mono && (y == 0 || (y >> sy) != ((y - 1) >> sy))) {
             const size_t at = static_cast<size_t>(y >> sy) * cw * bytes;
             row_to_yc(k, bytes, p.cb + at, cb.data(), cw, c[1]);
             row_to_yc(k, bytes, p.cr + at, cr.data(), cw, c[1]);
+            if (widen) {
+                widen_chroma(cb.data(), sx, wide_cb.data(), f.w);
+                widen_chroma(cr.data(), sx, wide_cr.data(), f.w);
+            }
         }
-        for (int x = 0; x < f.w; x++) row[x].y = luma[x];
-        if (mono) {
-            for (int x = 0; x < f.w; x++) row[x].cb = row[x].cr = 0;
+        PIXEL_YC* row = out + static_cast<ptrdiff_t>(y) * pitch;
+        if (widen || mono) {
+            k.join(luma.data(), wide_cb.data(), wide_cr.data(), row, f.w, 0);
         } else {
-            spread_chroma(cb.data(), cr.data(), sx, row, f.w);
+            k.join(luma.data(), cb.data(), cr.data(), row, f.w, sx);
         }
     }
 }
@@ -121,6 +124,24 @@ static int mean_of(int sum, int n) {
     int q = a / b;
     if (a % b != 0 && a < 0) q--;
     return q;
+}
+
+// Adds a row of per-pixel chroma samples into the sums of their blocks.
+static void add_to_blocks(const int16_t* c, int w, int sx, int* sum) {
+    if (sx == 1) {
+        int x = 0;
+        for (; x + 1 < w; x += 2) sum[x >> 1] += c[x] + c[x + 1];
+        if (x < w) sum[x >> 1] += c[x];
+    } else {
+        for (int x = 0; x < w; x++) sum[x >> sx] += c[x];
+    }
+}
+
+// Whether any pixel's chroma differs from its block's sample in was.
+static bool differs_from_blocks(const int16_t* c, int w, int sx, const int16_t* was) {
+    int differ = 0;
+    for (int x = 0; x < w; x++) differ |= c[x] ^ was[x >> sx];
+    return differ != 0;
 }
 
 // The conversion back. With given (the planes the editor's frame was made
@@ -140,50 +161,61 @@ static bool convert_back(const y4m_format& f, const PIXEL_YC* in, int pitch, con
     uint8_t* cr_out = cb_out + static_cast<size_t>(cw) * ch * bytes;
     const plane_set g = given ? planes_of(f, given) : plane_set{nullptr, nullptr, nullptr};
     bool changed = given == nullptr;
-    std::vector<int16_t> luma(f.w), was(given ? std::max(f.w, cw) : 0), was_cr(given ? cw : 0);
-    for (int y = 0; y < f.h; y++) {
-        const PIXEL_YC* row = in + static_cast<ptrdiff_t>(y) * pitch;
-        for (int x = 0; x < f.w; x++) luma[x] = row[x].y;
-        const size_t at = static_cast<size_t>(y) * f.w * bytes;
-        row_from_yc(k, bytes, luma.data(), luma_out + at, f.w, c[0]);
-        if (!changed) {
-            row_to_yc(k, bytes, g.luma + at, was.data(), f.w, c[0]);
-            changed = memcmp(was.data(), luma.data(), static_cast<size_t>(f.w) * sizeof(int16_t)) != 0;
-        }
-    }
-    if (mono) {
-        for (int y = 0; y < f.h && !changed; y++) {
-            const PIXEL_YC* row = in + static_cast<ptrdiff_t>(y) * pitch;
-            for (int x = 0; x < f.w; x++) changed = changed || row[x].cb != 0 || row[x].cr != 0;
-        }
-        return changed;
-    }
+    const size_t w = static_cast<size_t>(f.w);
+    // The rows of one block row (one row for mono pictures), split.
+    const int rows_max = mono ? 1 : bh;
+    std::vector<int16_t> luma(w), cb(w * rows_max), cr(w * rows_max), was(std::max(f.w, cw)), was_cr(cw);
     std::vector<int> sum_cb(cw), sum_cr(cw);
     std::vector<int16_t> mean_cb(cw), mean_cr(cw);
-    for (int by = 0; by < ch; by++) {
-        const int y0 = by * bh, y1 = y0 + bh < f.h ? y0 + bh : f.h;
+    for (int y0 = 0; y0 < f.h; y0 += rows_max) {
+        const int rows = std::min(rows_max, f.h - y0);
+        for (int r = 0; r < rows; r++) {
+            const int y = y0 + r;
+            k.split(in + static_cast<ptrdiff_t>(y) * pitch, luma.data(), &cb[r * w], &cr[r * w], f.w);
+            const size_t at = static_cast<size_t>(y) * w * bytes;
+            row_from_yc(k, bytes, luma.data(), luma_out + at, f.w, c[0]);
+            if (!changed) {
+                row_to_yc(k, bytes, g.luma + at, was.data(), f.w, c[0]);
+                changed = memcmp(was.data(), luma.data(), w * sizeof(int16_t)) != 0;
+            }
+            if (!changed && mono) {
+                std::fill(was.begin(), was.end(), 0);
+                changed = differs_from_blocks(&cb[0], f.w, 0, was.data()) || differs_from_blocks(&cr[0], f.w, 0, was.data());
+            }
+        }
+        if (mono) continue;
+        const int by = y0 >> sy;
         const size_t at = static_cast<size_t>(by) * cw * bytes;
         if (!changed) {
             row_to_yc(k, bytes, g.cb + at, was.data(), cw, c[1]);
             row_to_yc(k, bytes, g.cr + at, was_cr.data(), cw, c[1]);
+            for (int r = 0; r < rows && !changed; r++) {
+                changed = differs_from_blocks(&cb[r * w], f.w, sx, was.data()) ||
+                          differs_from_blocks(&cr[r * w], f.w, sx, was_cr.data());
+            }
+        }
+        if (sx == 0 && sy == 0) {  // 4:4:4: the samples themselves
+            row_from_yc(k, bytes, &cb[0], cb_out + at, cw, c[1]);
+            row_from_yc(k, bytes, &cr[0], cr_out + at, cw, c[1]);
+            continue;
+        }
+        // Whole blocks of 2 x 1 and 2 x 2 by the pairs loop; the rest below.
+        const int pairs = sx == 1 && rows == bh && bh <= 2 ? f.w / 2 : 0;
+        if (pairs > 0) {
+            k.mean_pairs(&cb[0], bh == 2 ? &cb[w] : nullptr, mean_cb.data(), pairs);
+            k.mean_pairs(&cr[0], bh == 2 ? &cr[w] : nullptr, mean_cr.data(), pairs);
         }
         std::fill(sum_cb.begin(), sum_cb.end(), 0);
         std::fill(sum_cr.begin(), sum_cr.end(), 0);
-        for (int y = y0; y < y1; y++) {
-            const PIXEL_YC* row = in + static_cast<ptrdiff_t>(y) * pitch;
-            for (int x = 0; x < f.w; x++) {
-                sum_cb[x >> sx] += row[x].cb;
-                sum_cr[x >> sx] += row[x].cr;
-            }
-            if (!changed) {
-                for (int x = 0; x < f.w; x++) {
-                    changed = changed || row[x].cb != was[x >> sx] || row[x].cr != was_cr[x >> sx];
-                }
+        if (pairs < cw) {
+            for (int r = 0; r < rows; r++) {
+                add_to_blocks(&cb[r * w], f.w, sx, sum_cb.data());
+                add_to_blocks(&cr[r * w], f.w, sx, sum_cr.data());
             }
         }
         // Whole blocks have a power-of-two count: the mean is a shift.
-        const int rows = y1 - y0, shift = sx + sy;
-        for (int cx = 0; cx < cw; cx++) {
+        const int shift = sx + sy;
+        for (int cx = pairs; cx < cw; cx++) {
             const int x0 = cx * bw, x1 = x0 + bw < f.w ? x0 + bw : f.w;
             const int n = rows * (x1 - x0);
             if (rows == bh && x1 - x0 == bw) {

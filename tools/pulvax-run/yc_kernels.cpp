@@ -33,6 +33,26 @@ void from_yc16_plain(const int16_t* src, uint8_t* dst, int n, const yc_coeffs& c
     for (int i = 0; i < n; i++) yc_put_word(dst, i, yc_lane_from(src[i], c));
 }
 
+void split_plain(const PIXEL_YC* src, int16_t* y, int16_t* cb, int16_t* cr, int n) {
+    for (int i = 0; i < n; i++) {
+        y[i] = src[i].y;
+        cb[i] = src[i].cb;
+        cr[i] = src[i].cr;
+    }
+}
+
+void join_plain(const int16_t* y, const int16_t* cb, const int16_t* cr, PIXEL_YC* dst, int n, int sx) {
+    for (int i = 0; i < n; i++) {
+        dst[i].y = y[i];
+        dst[i].cb = cb[i >> sx];
+        dst[i].cr = cr[i >> sx];
+    }
+}
+
+void mean_pairs_plain(const int16_t* r0, const int16_t* r1, int16_t* mean, int n) {
+    for (int i = 0; i < n; i++) mean[i] = yc_lane_mean(r0, r1, i);
+}
+
 struct yc_set {
     const char* name;
     unsigned feature;  // 0: every processor
@@ -53,6 +73,9 @@ bool yc_fill_plain(yc_kernels& k) {
     k.to_yc16 = to_yc16_plain;
     k.from_yc8 = from_yc8_plain;
     k.from_yc16 = from_yc16_plain;
+    k.split = split_plain;
+    k.join = join_plain;
+    k.mean_pairs = mean_pairs_plain;
     return true;
 }
 

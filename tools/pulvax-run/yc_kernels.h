@@ -9,6 +9,8 @@
 
 #include <stdint.h>
 
+#include "host/filter_api.h"
+
 // One plane kind at one depth and range, in the forms the loops use.
 struct yc_coeffs {
     int offset;
@@ -40,6 +42,11 @@ inline int yc_lane_from(int s, const yc_coeffs& c) {
     return v < 0 ? 0 : v > c.max ? c.max : v;
 }
 
+inline int16_t yc_lane_mean(const int16_t* r0, const int16_t* r1, int i) {
+    return static_cast<int16_t>(r1 ? (r0[2 * i] + r0[2 * i + 1] + r1[2 * i] + r1[2 * i + 1] + 2) >> 2
+                                   : (r0[2 * i] + r0[2 * i + 1] + 1) >> 1);
+}
+
 inline int yc_word(const uint8_t* p, int i) { return p[2 * i] | p[2 * i + 1] << 8; }
 
 inline void yc_put_word(uint8_t* p, int i, int v) {
@@ -54,6 +61,13 @@ struct yc_kernels {
     // n editor samples back, clamped to 0..max.
     void (*from_yc8)(const int16_t* src, uint8_t* dst, int n, const yc_coeffs& c);
     void (*from_yc16)(const int16_t* src, uint8_t* dst, int n, const yc_coeffs& c);
+    // n pixels of the editor's picture into their three samples, and back;
+    // join takes one chroma sample for each 1 << sx pixels (sx 0 or 1).
+    void (*split)(const PIXEL_YC* src, int16_t* y, int16_t* cb, int16_t* cr, int n);
+    void (*join)(const int16_t* y, const int16_t* cb, const int16_t* cr, PIXEL_YC* dst, int n, int sx);
+    // The rounded means (halves up) of n blocks of two samples side by side,
+    // in row r0, or of 2 x 2 with row r1 under it (r1 not null).
+    void (*mean_pairs)(const int16_t* r0, const int16_t* r1, int16_t* mean, int n);
 };
 
 // Each level fills what it does faster and leaves the rest; false where the

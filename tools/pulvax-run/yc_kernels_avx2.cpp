@@ -89,6 +89,112 @@ void from_yc16_avx2(const int16_t* src, uint8_t* dst, int n, const yc_coeffs& c)
     for (; i < n; i++) yc_put_word(dst, i, yc_lane_from(src[i], c));
 }
 
+// Eight pixels are 24 samples in three registers, y cb cr y cb cr ...
+// Sample s of pixel j is word 3j + s: in register (3j + s) / 8. The byte
+// shuffles that gather one kind of sample from one register (split), or put
+// one kind into one register (join); 0x80 bytes give zero.
+struct shuffle_masks {
+    alignas(16) uint8_t split[3][3][16];  // [sample][register]
+    alignas(16) uint8_t join[3][3][16];   // [register][sample]
+    shuffle_masks() {
+        for (int s = 0; s < 3; s++) {
+            for (int r = 0; r < 3; r++) {
+                for (int lane = 0; lane < 8; lane++) {
+                    // split: lane = pixel; join: lane = word of register r.
+                    const int word = 3 * lane + s;
+                    const bool from = word / 8 == r;
+                    split[s][r][2 * lane] = from ? static_cast<uint8_t>(2 * (word % 8)) : 0x80;
+                    split[s][r][2 * lane + 1] = from ? static_cast<uint8_t>(2 * (word % 8) + 1) : 0x80;
+                    const int g = 8 * r + lane, pixel = g / 3;
+                    const bool to = g % 3 == s;
+                    join[r][s][2 * lane] = to ? static_cast<uint8_t>(2 * pixel) : 0x80;
+                    join[r][s][2 * lane + 1] = to ? static_cast<uint8_t>(2 * pixel + 1) : 0x80;
+                }
+            }
+        }
+    }
+};
+
+const shuffle_masks& masks() {
+    static const shuffle_masks m;
+    return m;
+}
+
+inline __m128i mask(const uint8_t* m) { return _mm_load_si128(reinterpret_cast<const __m128i*>(m)); }
+
+void split_avx2(const PIXEL_YC* src, int16_t* y, int16_t* cb, int16_t* cr, int n) {
+    const shuffle_masks& m = masks();
+    int16_t* out[3] = {y, cb, cr};
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m128i* p = reinterpret_cast<const __m128i*>(src + i);
+        const __m128i r[3] = {_mm_loadu_si128(p), _mm_loadu_si128(p + 1), _mm_loadu_si128(p + 2)};
+        for (int s = 0; s < 3; s++) {
+            const __m128i v = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(r[0], mask(m.split[s][0])),
+                                                        _mm_shuffle_epi8(r[1], mask(m.split[s][1]))),
+                                           _mm_shuffle_epi8(r[2], mask(m.split[s][2])));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out[s] + i), v);
+        }
+    }
+    for (; i < n; i++) {
+        y[i] = src[i].y;
+        cb[i] = src[i].cb;
+        cr[i] = src[i].cr;
+    }
+}
+
+// Eight chroma samples for pixels i.., one to a pixel or one to two.
+inline __m128i chroma8(const int16_t* c, int i, int sx) {
+    if (sx == 0) return _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + i));
+    const __m128i half = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(c + (i >> 1)));
+    return _mm_unpacklo_epi16(half, half);
+}
+
+void join_avx2(const int16_t* y, const int16_t* cb, const int16_t* cr, PIXEL_YC* dst, int n, int sx) {
+    const shuffle_masks& m = masks();
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m128i s[3] = {_mm_loadu_si128(reinterpret_cast<const __m128i*>(y + i)), chroma8(cb, i, sx),
+                              chroma8(cr, i, sx)};
+        __m128i* p = reinterpret_cast<__m128i*>(dst + i);
+        for (int r = 0; r < 3; r++) {
+            const __m128i v = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(s[0], mask(m.join[r][0])),
+                                                        _mm_shuffle_epi8(s[1], mask(m.join[r][1]))),
+                                           _mm_shuffle_epi8(s[2], mask(m.join[r][2])));
+            _mm_storeu_si128(p + r, v);
+        }
+    }
+    for (; i < n; i++) {
+        dst[i].y = y[i];
+        dst[i].cb = cb[i >> sx];
+        dst[i].cr = cr[i >> sx];
+    }
+}
+
+// Pairs summed by madd against ones (exact in int32), rounded, shifted and
+// packed back (a mean of int16 samples fits an int16).
+void mean_pairs_avx2(const int16_t* r0, const int16_t* r1, int16_t* mean, int n) {
+    const __m256i ones = _mm256_set1_epi16(1);
+    int i = 0;
+    for (; i + 16 <= n; i += 16) {
+        __m256i s[2];
+        for (int h = 0; h < 2; h++) {
+            const int16_t* p = r0 + 2 * i + 16 * h;
+            s[h] = _mm256_madd_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), ones);
+            if (r1) {
+                const int16_t* q = r1 + 2 * i + 16 * h;
+                s[h] = _mm256_add_epi32(s[h], _mm256_madd_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(q)), ones));
+                s[h] = _mm256_srai_epi32(_mm256_add_epi32(s[h], _mm256_set1_epi32(2)), 2);
+            } else {
+                s[h] = _mm256_srai_epi32(_mm256_add_epi32(s[h], _mm256_set1_epi32(1)), 1);
+            }
+        }
+        const __m256i packed = _mm256_permute4x64_epi64(_mm256_packs_epi32(s[0], s[1]), 0xD8);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(mean + i), packed);
+    }
+    for (; i < n; i++) mean[i] = yc_lane_mean(r0, r1, i);
+}
+
 }  // namespace
 
 bool yc_fill_avx2(yc_kernels& k) {
@@ -96,6 +202,9 @@ bool yc_fill_avx2(yc_kernels& k) {
     k.to_yc16 = to_yc16_avx2;
     k.from_yc8 = from_yc8_avx2;
     k.from_yc16 = from_yc16_avx2;
+    k.split = split_avx2;
+    k.join = join_avx2;
+    k.mean_pairs = mean_pairs_avx2;
     return true;
 }
 

@@ -5,6 +5,7 @@
 // loops' last samples and their bounds are covered.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "tools/pulvax-run/yc_convert.h"
@@ -119,6 +120,52 @@ TEST_P(yc_kernel_level, short_rows_stay_in_their_bounds) {
                     ASSERT_EQ(yc[i], 0x5A5A) << kind_text(GetParam(), p) << ", n " << n << ", at " << j;
                     for (int b = 0; b < bytes; b++) ASSERT_EQ(back[i * bytes + b], 0xA5) << "n " << n << " at " << j;
                 }
+            }
+        }
+    }
+}
+
+// The moves between the editor's pixels and rows of samples, and the pair
+// means, against plain loops written here, at lengths 0 to 40.
+TEST_P(yc_kernel_level, pixels_split_join_and_pair_means) {
+    const int most = 40;
+    std::vector<int16_t> a(2 * most), b(2 * most), m(most);
+    for (int i = 0; i < 2 * most; i++) {
+        a[i] = static_cast<int16_t>(i % 3 == 0 ? -32768 + i : 32767 - 977 * i);
+        b[i] = static_cast<int16_t>(i * 1601 - 20000);
+    }
+    for (int n = 0; n <= most; n++) {
+        std::vector<PIXEL_YC> px(n + 1, PIXEL_YC{0x1111, 0x2222, 0x3333});
+        for (int sx = 0; sx < 2; sx++) {
+            k.join(a.data(), b.data(), &a[most], px.data(), n, sx);
+            for (int i = 0; i < n; i++) {
+                ASSERT_EQ(px[i].y, a[i]) << "n " << n;
+                ASSERT_EQ(px[i].cb, b[i >> sx]) << "n " << n << " sx " << sx;
+                ASSERT_EQ(px[i].cr, a[most + (i >> sx)]) << "n " << n << " sx " << sx;
+            }
+            ASSERT_EQ(px[n].y, 0x1111) << "n " << n;
+        }
+        std::vector<int16_t> y(n + 1, 7), cb(n + 1, 7), cr(n + 1, 7);
+        k.split(px.data(), y.data(), cb.data(), cr.data(), n);
+        for (int i = 0; i < n; i++) {
+            ASSERT_EQ(y[i], a[i]);
+            ASSERT_EQ(cb[i], b[i >> 1]);
+            ASSERT_EQ(cr[i], a[most + (i >> 1)]);
+        }
+        ASSERT_EQ(y[n], 7);
+        ASSERT_EQ(cr[n], 7);
+        for (int rows = 1; rows <= 2; rows++) {
+            std::fill(m.begin(), m.end(), 7);
+            k.mean_pairs(a.data(), rows == 2 ? b.data() : nullptr, m.data(), n);
+            for (int i = 0; i < n; i++) {
+                long long sum = a[2 * i] + a[2 * i + 1] + (rows == 2 ? b[2 * i] + b[2 * i + 1] : 0);
+                const long long cnt = 2 * rows;
+                const long long want = (sum * 2 + cnt) >= 0 ? (sum * 2 + cnt) / (2 * cnt)
+                                                            : -((-(sum * 2 + cnt) + 2 * cnt - 1) / (2 * cnt));
+                ASSERT_EQ(m[i], want) << "n " << n << " rows " << rows << " at " << i;
+            }
+            if (n < most) {
+                ASSERT_EQ(m[n], 7);
             }
         }
     }
