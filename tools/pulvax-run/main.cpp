@@ -97,7 +97,9 @@ static int open_input(run_state& st, const run_options& o) {
 
 // Loads the module, finds its tracks and sets them: the options' values and
 // the beat found in sound, each followed by func_update as in the editor.
-static int load_module(run_state& st, const run_options& o, int positions[key_count]) {
+// notes: the defaults the tool chose for the footage, said with the summary.
+static int load_module(run_state& st, const run_options& o, int positions[key_count],
+                       std::vector<std::string>& notes) {
     std::string error;
     const y4m_format& format = st.source.format;
     const std::string module = o.module.empty() ? executable_dir() + default_module_name : o.module;
@@ -111,6 +113,7 @@ static int load_module(run_state& st, const run_options& o, int positions[key_co
         return fail(error, exit_failure);
     }
     if (!beat_summary.empty()) utf8_printf(stderr, "pulvax-run: %s\n", beat_summary.c_str());
+    footage_defaults(st.host, positions, format.w, format.h, format.rate, format.scale, settings, notes);
     if (!check_settings(st.host, positions, settings, error)) return fail(error, exit_usage);
     if (!module_start(st.host, positions, format, error)) return fail(error, exit_failure);
     if (!apply_settings(st.host, positions, settings, error)) return fail(error, exit_failure);
@@ -176,7 +179,8 @@ static int run(run_state& st, const run_options& o) {
     int status = check_outputs(o);
     if (status == step_ok) status = open_input(st, o);
     int positions[key_count];
-    if (status == step_ok) status = load_module(st, o, positions);
+    std::vector<std::string> notes;
+    if (status == step_ok) status = load_module(st, o, positions, notes);
     if (status != step_ok) return status;
 
     contact_sheet sheet;
@@ -189,6 +193,7 @@ static int run(run_state& st, const run_options& o) {
     std::string error;
     if (!close_sink(st.sink, error)) return fail(error, exit_failure);
     if (!o.sheet.empty() && !sheet_write(sheet, o.sheet.c_str(), error)) return fail(error, exit_failure);
+    for (const std::string& note : notes) utf8_printf(stderr, "pulvax-run: %s\n", note.c_str());
     utf8_printf(stderr, "pulvax-run: %d frames, %d changed%s\n", counts.frames, counts.changed,
             module_time_text(counts.times).c_str());
     return exit_done;

@@ -45,7 +45,8 @@ const char run_usage[] =
     "in command-line order, after the module has seen one frame at the stream's rate).\n"
     "The beat counts frames at the stream's nominal rate (a variable-rate file's\n"
     "average), one cycle step per decoded frame:\n"
-    "  --ref-x N, --ref-y N   reference point of the bounce, in pixels\n"
+    "  --ref-x N, --ref-y N   reference point of the bounce, in pixels (default: the\n"
+    "                         centre of the picture as shown, e.g. 960 540 for 1080p)\n"
     "  --period N             cycle length in 1/period-div frames\n"
     "  --period-div N         cycle units per frame\n"
     "  --bpm B                tempo in beats per minute, at most one decimal (128.5)\n"
@@ -64,7 +65,9 @@ const char run_usage[] =
 #endif
     "  --beat-nudge MS        move the found beat later by MS milliseconds (earlier\n"
     "                         if negative)\n"
-    "  --stretch-frames N     frames per bounce phase\n"
+    "  --stretch-frames N     frames per bounce phase; auto (the default): a bounce\n"
+    "                         of about 0.13 s, round(fps * 0.13 / 4) (1 at 24-30 fps,\n"
+    "                         2 at 50-60 fps)\n"
     "  --start-frame N        first frame the bounce applies to\n"
     "  --fps R                frame rate (30, 30000/1001, 29.97); default: the stream's\n"
     "  --frames N             frames of a still image or the built-in clip; at most N\n"
@@ -332,6 +335,10 @@ bool parse_run_options(int argc, char** argv, run_options& o, std::string& error
             const std::string& value = t.tracks[key][taken[key]++];
             if (key == key_bpm && value == "auto") {
                 o.settings.push_back({key_beat, 0});
+                continue;
+            }
+            if (key == key_stretch_frames && value == "auto") {
+                o.settings.push_back({key, stretch_auto});
                 continue;
             }
             track_setting s = {key, 0};

@@ -192,3 +192,48 @@ TEST_F(module_run, frames_match_the_reference_path) {
         }
     }
 }
+
+// The tool's defaults for footage as the module's tracks end up holding them:
+// the reference point at the centre of the picture (each coordinate not
+// given; held to the track's 0..2000), the phase length for the rate
+// (round(fps * 0.13 / 4): 1 at 24 and 30 fps, 2 at 50 and 60), and the notes.
+TEST_F(module_run, footage_defaults_reach_the_tracks) {
+    const long long a = stretch_auto;
+    const struct {
+        int w, h, rate, scale;
+        std::vector<track_setting> settings;
+        int ref_x, ref_y, stretch;
+        const char* note;  // a piece of the notes, or "" for none
+    } cases[] = {
+        {1920, 1080, 30, 1, {}, 960, 540, 1, "reference point x 960, y 540: the centre of the 1920x1080 picture"},
+        {1080, 1920, 60, 1, {}, 540, 960, 2, "stretch-frames 2: bounces of about 0.13 s at 60 fps"},
+        {1280, 720, 24, 1, {}, 640, 360, 1, "stretch-frames 1: bounces of about 0.13 s at 24 fps"},
+        {720, 576, 50, 1, {}, 360, 288, 2, "stretch-frames 2"},
+        {1280, 720, 30000, 1001, {}, 640, 360, 1, "at 29.97 fps"},
+        {7680, 4320, 30, 1, {}, 2000, 2000, 1, "x 2000, y 2000: as near the centre as the track reaches"},
+        {1920, 1080, 30, 1, {{key_ref_x, 10}}, 10, 540, 1, "reference point y 540: the centre"},
+        {1920, 1080, 60, 1, {{key_stretch_frames, 3}}, 960, 540, 3, ""},
+        {1920, 1080, 60, 1, {{key_stretch_frames, 3}, {key_stretch_frames, a}}, 960, 540, 2, "stretch-frames 2"},
+        {1920, 1080, 60, 1, {{key_stretch_frames, a}, {key_stretch_frames, 3}}, 960, 540, 3, ""},
+    };
+    for (const auto& c : cases) {
+        y4m_format f = format_of(chroma_420, 16, 16, c.rate, c.scale);
+        std::string error;
+        ASSERT_TRUE(module_start(host, positions, f, error)) << error;
+        std::vector<track_setting> settings = c.settings;
+        std::vector<std::string> notes;
+        footage_defaults(host, positions, c.w, c.h, c.rate, c.scale, settings, notes);
+        apply(settings);
+        const std::string where = std::to_string(c.w) + "x" + std::to_string(c.h) + " at " + std::to_string(c.rate);
+        EXPECT_EQ(host.track[positions[key_ref_x]], c.ref_x) << where;
+        EXPECT_EQ(host.track[positions[key_ref_y]], c.ref_y) << where;
+        EXPECT_EQ(host.track[positions[key_stretch_frames]], c.stretch) << where;
+        std::string all;
+        for (const std::string& n : notes) all += n + "\n";
+        if (*c.note) {
+            EXPECT_NE(all.find(c.note), std::string::npos) << where << ": " << all;
+        } else {
+            EXPECT_EQ(all.find("stretch-frames"), std::string::npos) << where << ": " << all;
+        }
+    }
+}
