@@ -1,7 +1,8 @@
 # The system's FFmpeg libraries, found once for both tools: pulvax-run reads
 # and writes video files through them, the beat finder reads any audio or
 # video file. Where they are found and link for this target (native Linux
-# builds), PULVAX_HAVE_FFMPEG is ON and PkgConfig::PULVAX_AV is the target to
+# builds), PULVAX_HAVE_FFMPEG is ON and pulvax_ffmpeg (tools/ffmpeg: the
+# chores both tools share, and the PULVAX_HAVE_FFMPEG define) is the target to
 # link; elsewhere (Windows, cross builds) the tools keep to YUV4MPEG2 and WAV.
 option(PULVAX_FFMPEG "Read and write audio and video files through the system's FFmpeg libraries" ON)
 set(PULVAX_HAVE_FFMPEG OFF)
@@ -27,6 +28,8 @@ if(PULVAX_FFMPEG AND NOT WIN32 AND NOT CMAKE_CROSSCOMPILING)
     endif()
   endif()
 endif()
-if(NOT PULVAX_HAVE_FFMPEG)
+if(PULVAX_HAVE_FFMPEG)
+  add_subdirectory(${CMAKE_CURRENT_LIST_DIR}/../tools/ffmpeg ${CMAKE_BINARY_DIR}/tools/ffmpeg)
+else()
   message(STATUS "FFmpeg libraries: not used; pulvax-run keeps to YUV4MPEG2, the beat finder to WAV")
 endif()

@@ -1,15 +1,14 @@
-// Sound from a file: WAV read by the tool itself, anything else through the
-// FFmpeg libraries where the build has them (PULVAX_BEAT_FFMPEG).
+// Sound from a file: WAV read by the tool itself (also through a pipe), and
+// anything else through the FFmpeg libraries where the build has them
+// (PULVAX_HAVE_FFMPEG).
 #pragma once
 
 #include <string>
-#include <vector>
 
 #include "tools/beat/audio_samples.h"
 
-// Reads a whole file into memory. False with a one-line message on failure.
-bool read_file_bytes(const char* path, std::vector<unsigned char>& bytes, std::string& error);
-
-// The sound of a WAV file, or of any audio or video file FFmpeg can open. False
-// with a one-line message naming the file.
+// The sound of a WAV file ("-": standard input), or of any audio or video
+// file FFmpeg can open, up to max_analysed_samples (a note on stderr says
+// where a longer one was cut). False with a one-line message naming the
+// file, also when memory runs out.
 bool read_audio(const char* path, audio_samples& out, std::string& error);

@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -128,74 +129,152 @@ bool looks_like_wav(const unsigned char* data, size_t size) {
     return size >= 12 && memcmp(data, "RIFF", 4) == 0 && memcmp(data + 8, "WAVE", 4) == 0;
 }
 
-bool read_wav(const unsigned char* data, size_t size, audio_samples& out, std::string& error) {
-    out = audio_samples();
-    if (!looks_like_wav(data, size)) {
-        error = size < 12 ? "truncated: not even a RIFF header" : "not a RIFF/WAVE file";
+namespace {
+
+// Reads exactly n bytes unless the stream ends; the count read.
+size_t read_some(const wav_stream& in, unsigned char* to, size_t n) {
+    size_t got = 0;
+    while (got < n) {
+        size_t r = in.read(in.context, to + got, n - got);
+        if (r == 0) break;
+        got += r;
+    }
+    return got;
+}
+
+// Passes over n bytes; the count passed.
+uint64_t skip_bytes(const wav_stream& in, uint64_t n) {
+    unsigned char scratch[4096];
+    uint64_t done = 0;
+    while (done < n) {
+        size_t want = size_t(n - done < sizeof scratch ? n - done : sizeof scratch);
+        size_t r = read_some(in, scratch, want);
+        done += r;
+        if (r < want) break;
+    }
+    return done;
+}
+
+// The samples of a data chunk of declared bytes (size_unknown: to the end),
+// mixed to mono as they are read, at most max_samples of them.
+bool read_data(const wav_stream& in, uint32_t declared, const wav_format& format, size_t max_samples,
+               audio_samples& out, std::string& error) {
+    const unsigned width = format.bits / 8;
+    // About 64 KiB a block, at least a frame.
+    const size_t frames_per_block = format.block_align < 16 ? 4096 : 65536 / format.block_align + 1;
+    std::vector<unsigned char> block(size_t(format.block_align) * frames_per_block);
+    std::vector<float> mixed(frames_per_block);
+    const uint64_t wanted = declared == size_unknown ? UINT64_MAX : declared;
+    uint64_t held = 0;  // bytes of the chunk read
+    size_t frame = 0;   // number of the next frame
+    while (held < wanted) {
+        if (out.samples.size() >= max_samples) {
+            out.cut = true;
+            break;
+        }
+        size_t want = block.size();
+        if (wanted - held < want) want = size_t(wanted - held);
+        size_t got = read_some(in, block.data(), want);
+        held += got;
+        size_t frames = got / format.block_align;
+        const unsigned char* p = block.data();
+        for (size_t i = 0; i < frames; ++i, ++frame) {
+            double sum = 0;
+            for (unsigned c = 0; c < format.channels; ++c) sum += sample_value(p + c * width, format);
+            if (!std::isfinite(sum)) {
+                error = "float sample that is not a finite number in frame " + std::to_string(frame);
+                return false;
+            }
+            mixed[i] = float(sum / format.channels);
+            p += format.block_align;
+        }
+        add_samples(out, mixed.data(), frames, max_samples);
+        if (got < want) break;  // the end of the stream
+    }
+    if (declared != size_unknown && held < declared && !out.cut) {
+        error = "truncated: data chunk declares " + std::to_string(declared) + " bytes, the file holds " +
+                std::to_string(held);
+        return false;
+    }
+    if (out.samples.empty()) {
+        error = "no samples in the data chunk";
+        return false;
+    }
+    return true;
+}
+
+bool parse_stream(const wav_stream& in, size_t max_samples, audio_samples& out, std::string& error) {
+    unsigned char head[12];
+    size_t n = read_some(in, head, sizeof head);
+    if (!looks_like_wav(head, n)) {
+        error = n < 12 ? "truncated: not even a RIFF header" : "not a RIFF/WAVE file";
         return false;
     }
     wav_format format;
     bool have_format = false;
-    size_t pos = 12;
-    while (true) {
-        if (size - pos < 8) {
+    for (;;) {
+        unsigned char header[8];
+        n = read_some(in, header, sizeof header);
+        if (n < 8) {
             error = have_format ? "no data chunk" : "no fmt chunk";
-            if (size != pos) error = "truncated chunk header (" + error + ")";
+            if (n != 0) error = "truncated chunk header (" + error + ")";
             return false;
         }
-        const unsigned char* header = data + pos;
         uint32_t chunk_size = read_u32(header + 4);
-        pos += 8;
-        size_t available = size - pos;
         if (memcmp(header, "fmt ", 4) == 0) {
-            if (chunk_size > available) {
+            // The fields read lie in its first 40 bytes; the rest is passed over.
+            unsigned char body[40] = {};
+            size_t keep = chunk_size < sizeof body ? chunk_size : sizeof body;
+            if (read_some(in, body, keep) < keep || skip_bytes(in, chunk_size - keep) < chunk_size - keep) {
                 error = "truncated fmt chunk";
                 return false;
             }
-            if (!parse_format(data + pos, chunk_size, format, error)) return false;
+            if (!parse_format(body, chunk_size, format, error)) return false;
             have_format = true;
         } else if (memcmp(header, "data", 4) == 0) {
             if (!have_format) {
                 error = "data chunk before the fmt chunk";
                 return false;
             }
-            size_t bytes = chunk_size;
-            if (chunk_size == size_unknown) {
-                bytes = available;
-            } else if (bytes > available) {
-                error = "truncated: data chunk declares " + std::to_string(chunk_size) +
-                        " bytes, the file holds " + std::to_string(available);
-                return false;
-            }
-            size_t frames = bytes / format.block_align;
-            if (frames == 0) {
-                error = "no samples in the data chunk";
-                return false;
-            }
-            const unsigned char* p = data + pos;
-            unsigned width = format.bits / 8;
-            out.samples.resize(frames);
-            for (size_t i = 0; i < frames; ++i) {
-                double sum = 0;
-                for (unsigned c = 0; c < format.channels; ++c) sum += sample_value(p + c * width, format);
-                if (!std::isfinite(sum)) {
-                    out.samples.clear();
-                    error = "float sample that is not a finite number in frame " + std::to_string(i);
-                    return false;
-                }
-                out.samples[i] = float(sum / format.channels);
-                p += format.block_align;
-            }
+            if (!read_data(in, chunk_size, format, max_samples, out, error)) return false;
             out.rate = int(format.rate);
             return true;
+        } else {
+            // Chunks are padded to an even size.
+            uint64_t skip = uint64_t(chunk_size) + (chunk_size & 1u);
+            if (skip_bytes(in, skip) < skip) {
+                error = have_format ? "truncated before the data chunk" : "truncated before the fmt chunk";
+                return false;
+            }
         }
-        // Chunks are padded to an even size; the pad byte of the last chunk
-        // may be missing.
-        size_t skip = size_t(chunk_size) + (chunk_size & 1u);
-        if (skip > available) {
-            error = have_format ? "truncated before the data chunk" : "truncated before the fmt chunk";
-            return false;
-        }
-        pos += skip;
     }
+}
+
+struct memory_bytes {
+    const unsigned char* data;
+    size_t size;
+    size_t pos;
+};
+
+size_t read_memory(void* context, unsigned char* to, size_t n) {
+    memory_bytes& m = *static_cast<memory_bytes*>(context);
+    if (n > m.size - m.pos) n = m.size - m.pos;
+    if (n) memcpy(to, m.data + m.pos, n);
+    m.pos += n;
+    return n;
+}
+
+}  // namespace
+
+bool read_wav_stream(const wav_stream& in, size_t max_samples, audio_samples& out, std::string& error) {
+    out = audio_samples();
+    bool ok = parse_stream(in, max_samples, out, error);
+    if (!ok) out = audio_samples();
+    return ok;
+}
+
+bool read_wav(const unsigned char* data, size_t size, audio_samples& out, std::string& error) {
+    memory_bytes m = {data, size, 0};
+    wav_stream in = {&m, read_memory};
+    return read_wav_stream(in, max_analysed_samples, out, error);
 }

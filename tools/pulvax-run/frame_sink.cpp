@@ -80,6 +80,17 @@ bool sink_frame(frame_sink& sink, const y4m_format& f, const std::vector<uint8_t
     return false;
 }
 
+bool sink_audio(frame_sink& sink, const media_packet* packet, std::string& error) {
+#ifdef PULVAX_HAVE_FFMPEG
+    if (sink.kind == sink_media) return media_write_audio(sink.media, packet, error);
+#else
+    (void)sink;
+    (void)error;
+#endif
+    (void)packet;
+    return true;
+}
+
 bool close_sink(frame_sink& sink, std::string& error) {
     bool ok = true;
     if (sink.kind == sink_y4m && sink.file) {

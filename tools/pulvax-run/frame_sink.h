@@ -39,6 +39,9 @@ bool open_sink(frame_sink& sink, const std::string& path, const y4m_format& f, f
 bool sink_frame(frame_sink& sink, const y4m_format& f, const std::vector<uint8_t>& planes, long long pts,
                 std::string& error);
 
+// An audio packet of the source: copied into a video file, let go elsewhere.
+bool sink_audio(frame_sink& sink, const media_packet* packet, std::string& error);
+
 // Finishes the output (a video file's trailer); false with a message.
 bool close_sink(frame_sink& sink, std::string& error);
 

@@ -82,8 +82,14 @@ bool open_source(frame_source& s, const std::string& input, int frames, std::str
     return true;
 }
 
-int next_frame(frame_source& s, std::vector<uint8_t>& planes, std::string& error) {
+#ifndef PULVAX_HAVE_FFMPEG
+void media_free_packet(media_packet*) {}  // no packets without FFmpeg
+#endif
+
+int next_item(frame_source& s, source_item& item, std::string& error) {
     if (s.limit >= 0 && s.next >= s.limit) return 0;
+    item.kind = item_frame;
+    std::vector<uint8_t>& planes = item.planes;
     switch (s.kind) {
     case source_clip:
         test_clip_frame(s.next, planes);
@@ -94,8 +100,13 @@ int next_frame(frame_source& s, std::vector<uint8_t>& planes, std::string& error
     case source_media:
 #ifdef PULVAX_HAVE_FFMPEG
         {
-            const int got = media_read_frame(s.media, planes, s.pts, error);
-            if (got <= 0) return got;
+            const media_item got = media_read_item(s.media, planes, s.pts, item.audio, error);
+            if (got == media_error) return -1;
+            if (got == media_end) return 0;
+            if (got == media_audio) {
+                item.kind = item_audio;
+                return 1;
+            }
         }
 #endif
         break;
@@ -117,6 +128,7 @@ int next_frame(frame_source& s, std::vector<uint8_t>& planes, std::string& error
         break;
     }
     if (s.kind != source_media) s.pts = s.next;
+    item.pts = s.pts;
     s.next++;
     return 1;
 }

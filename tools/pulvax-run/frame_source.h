@@ -33,7 +33,18 @@ struct frame_source {
 // cannot be used.
 bool open_source(frame_source& source, const std::string& input, int frames, std::string& error);
 
-// The next frame's planes. 1 for a frame, 0 at the end, -1 with a message.
-int next_frame(frame_source& source, std::vector<uint8_t>& planes, std::string& error);
+// What the source hands on, in the input's order: frames, and the audio
+// packets of a video file between them (to be copied unchanged).
+enum item_kind { item_frame, item_audio };
+
+struct source_item {
+    item_kind kind = item_frame;
+    std::vector<uint8_t> planes;  // item_frame: the frame's planes
+    long long pts = 0;            // item_frame: its timestamp (as frame_source::pts)
+    media_packet_ptr audio;       // item_audio: the packet
+};
+
+// The next item. 1 for an item, 0 at the end, -1 with a message.
+int next_item(frame_source& source, source_item& item, std::string& error);
 
 void close_source(frame_source& source);

@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include <chrono>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -131,6 +132,10 @@ static int open_output(run_state& st, const run_options& o) {
     if (st.sink.kind == sink_y4m && st.source.media && media_audio_streams(st.source.media) > 0) {
         utf8_printf(stderr, "pulvax-run: note: YUV4MPEG2 carries no sound; write a video file to keep it\n");
     }
+    if (st.sink.kind == sink_media && media_output_drops_audio(st.sink.media)) {
+        utf8_printf(stderr, "pulvax-run: note: '%s' holds pictures only; the input's sound is left out\n",
+                    o.output.c_str());
+    }
 #endif
     return step_ok;
 }
@@ -142,23 +147,33 @@ struct run_counts {
     std::vector<int> times;  // the module's time of each timed frame, ms
 };
 
-// Every frame: read, through the module, written, and onto the sheet.
+// Every frame: read, through the module, written, and onto the sheet; the
+// input's audio packets written as they come.
 static int render(run_state& st, const run_options& o, contact_sheet& sheet, run_counts& counts) {
     std::string error;
     const y4m_format& format = st.source.format;
     const bool progress = is_terminal(stderr);
     const auto started = std::chrono::steady_clock::now();
-    std::vector<uint8_t> in, out;
+    source_item item;
+    std::vector<uint8_t> out;
     for (;;) {
-        const int got = next_frame(st.source, in, error);
+        const int got = next_item(st.source, item, error);
         if (got < 0) {
             if (progress) fputc('\n', stderr);
             return fail(error, exit_failure);
         }
         if (got == 0) break;
+        if (item.kind == item_audio) {
+            // The input's sound, copied in its place between the frames.
+            if (!sink_audio(st.sink, item.audio.get(), error)) {
+                if (progress) fputc('\n', stderr);
+                return fail(error, exit_failure);
+            }
+            continue;
+        }
         frame_result r;
-        if (!module_frame(st.host, format, counts.frames, in, out, r, error)) return fail(error, exit_failure);
-        if (!sink_frame(st.sink, format, out, st.source.pts, error)) {
+        if (!module_frame(st.host, format, counts.frames, item.planes, out, r, error)) return fail(error, exit_failure);
+        if (!sink_frame(st.sink, format, out, item.pts, error)) {
             if (progress) fputc('\n', stderr);
             return fail(error, exit_failure);
         }
@@ -199,7 +214,7 @@ static int run(run_state& st, const run_options& o) {
     return exit_done;
 }
 
-int main(int argc, char** argv) {
+static int tool_main(int argc, char** argv) {
 #ifndef _WIN32
     signal(SIGPIPE, SIG_IGN);  // a closed pipe is a write error with a message
 #endif
@@ -224,4 +239,14 @@ int main(int argc, char** argv) {
     const int status = run(st, o);
     finish(st);
     return status;
+}
+
+// Memory running out anywhere is a message and status 1, not an abort.
+int main(int argc, char** argv) {
+    try {
+        return tool_main(argc, argv);
+    } catch (const std::bad_alloc&) {
+        fputs("pulvax-run: out of memory\n", stderr);
+        return exit_failure;
+    }
 }

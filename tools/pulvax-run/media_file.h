@@ -5,6 +5,7 @@
 
 #include <stdint.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,13 @@
 
 struct media_input;
 struct media_output;
+struct media_packet;  // one compressed audio packet of the input, with its stream
+
+void media_free_packet(media_packet* p);
+struct media_packet_free {
+    void operator()(media_packet* p) const { media_free_packet(p); }
+};
+typedef std::unique_ptr<media_packet, media_packet_free> media_packet_ptr;
 
 struct media_settings {
     std::string codec;  // encoder name, or empty for the default
@@ -20,7 +28,7 @@ struct media_settings {
 
 // Why a file did not open as a video file.
 enum media_open_failure {
-    media_not_video,  // the libraries read no container in it ("FFmpeg: " and their words)
+    media_not_video,  // the libraries read no container in it (the message: "FFmpeg: " and their words)
     media_unusable,   // a file they read whose video the tool cannot take (the message says why)
 };
 
@@ -31,21 +39,34 @@ enum media_open_failure {
 media_input* media_open_input(const std::string& path, y4m_format& f, long long& total_frames,
                               media_open_failure& failure, std::string& error);
 
+// The clockwise turn in degrees (0, 90, 180 or 270) that shows the input's
+// frames upright, as its display matrix says; 0 without one, and for a turn
+// that is no quarter turn.
+int media_display_rotation(const media_input* in);
+
 // Number of audio streams the input has.
 int media_audio_streams(const media_input* in);
 
-// The next frame as planes in f's layout, and its timestamp in the video
-// stream's time base. Audio packets read on the way go to the output given to
-// media_open_output, if any. 1 for a frame, 0 at the end, -1 with a message.
-int media_read_frame(media_input* in, std::vector<uint8_t>& planes, long long& pts, std::string& error);
+// What media_read_item hands back.
+enum media_item { media_error = -1, media_end = 0, media_frame = 1, media_audio = 2 };
+
+// The next item of the file in its order: a frame as planes in f's layout,
+// with its timestamp in the video stream's time base; or an audio packet,
+// as read, for media_write_audio. media_error with a message.
+media_item media_read_item(media_input* in, std::vector<uint8_t>& planes, long long& pts, media_packet_ptr& audio,
+                           std::string& error);
 
 void media_close_input(media_input* in);
 
 // Creates path: one video stream encoded from frames in f's layout, and
-// when audio_from is given its audio streams copied, its timestamps, rotation
-// and colour tags kept. Null with a message.
+// when audio_from is given a stream for each of its audio streams (their
+// packets come through media_write_audio), its timestamps, rotation and
+// colour tags kept. Null with a message.
 media_output* media_open_output(const std::string& path, const y4m_format& f, media_input* audio_from,
                                 const media_settings& settings, std::string& error);
+
+// Whether the container holds no sound, so that the input's is left out.
+bool media_output_drops_audio(const media_output* out);
 
 // The encoder's name, for messages.
 std::string media_encoder_name(const media_output* out);
@@ -54,6 +75,10 @@ std::string media_encoder_name(const media_output* out);
 // an input file, the frame's number at f's rate).
 bool media_write_frame(media_output* out, const std::vector<uint8_t>& planes, long long pts,
                        std::string& error);
+
+// Copies an audio packet of the input given to media_open_output into its
+// stream; packets of streams not copied are let go.
+bool media_write_audio(media_output* out, const media_packet* packet, std::string& error);
 
 // Drains the encoder, writes the trailer and closes the file. False with a
 // message; the output is then removed.

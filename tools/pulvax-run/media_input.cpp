@@ -1,13 +1,12 @@
 // Reading video files through libavformat and libavcodec.
-#include <stdarg.h>
-#include <stdio.h>
 #include <string.h>
-
-#include <mutex>
 
 #include "tools/pulvax-run/media_internal.h"
 
+#include <math.h>
+
 extern "C" {
+#include <libavutil/display.h>
 #include <libavutil/pixdesc.h>
 }
 
@@ -52,36 +51,6 @@ bool layout_of_pixel_format(AVPixelFormat fmt, y4m_chroma& chroma, int& depth, b
     return false;
 }
 
-std::string av_error_text(int err) {
-    char text[AV_ERROR_MAX_STRING_SIZE] = {0};
-    av_strerror(err, text, sizeof text);
-    return text;
-}
-
-static std::mutex library_error_lock;  // decoders log from their own threads
-static std::string library_error;
-
-static void keep_library_error(void*, int level, const char* format, va_list args) {
-    if (level > AV_LOG_ERROR) return;
-    char text[512];
-    vsnprintf(text, sizeof text, format, args);
-    std::lock_guard<std::mutex> hold(library_error_lock);
-    if (!library_error.empty()) return;
-    library_error = text;
-    while (!library_error.empty() && (library_error.back() == '\n' || library_error.back() == ' ')) {
-        library_error.pop_back();
-    }
-}
-
-void quiet_library_log() { av_log_set_callback(keep_library_error); }
-
-std::string take_library_error() {
-    std::lock_guard<std::mutex> hold(library_error_lock);
-    std::string e;
-    e.swap(library_error);
-    return e;
-}
-
 // The layout the tool converts a pixel format it cannot take directly into:
 // the same chroma subsampling where it has one (4:4:4 for RGB and others),
 // and the depth rounded up to 8, 10, 12 or 16 bits.
@@ -117,74 +86,39 @@ static void fill_tags(media_input* in, const AVStream* st) {
     f.interlace = order == AV_FIELD_TT || order == AV_FIELD_TB ? 't'
                   : order == AV_FIELD_BB || order == AV_FIELD_BT ? 'b'
                                                                  : 'p';
-    const AVRational sar = av_guess_sample_aspect_ratio(in->fmt, const_cast<AVStream*>(st), nullptr);
+    const AVRational sar = av_guess_sample_aspect_ratio(in->file.fmt, const_cast<AVStream*>(st), nullptr);
     f.tags = {std::string("I") + f.interlace,
               "A" + std::to_string(sar.num > 0 ? sar.num : 0) + ":" + std::to_string(sar.num > 0 ? sar.den : 0),
               "C" + chroma_tag(f, par->chroma_location),
               f.full_range ? "XCOLORRANGE=FULL" : "XCOLORRANGE=LIMITED"};
 }
 
-static bool open_decoder(media_input* in, std::string& error) {
-    AVStream* st = in->fmt->streams[in->video];
-    const AVCodec* codec = avcodec_find_decoder(st->codecpar->codec_id);
-    if (!codec) {
-        error = in->name + ": no decoder for its video codec (" +
-                avcodec_get_name(st->codecpar->codec_id) + ")";
-        return false;
-    }
-    in->dec = avcodec_alloc_context3(codec);
-    if (!in->dec || avcodec_parameters_to_context(in->dec, st->codecpar) < 0) {
-        error = in->name + ": cannot set up the " + codec->name + " decoder";
-        return false;
-    }
-    in->dec->pkt_timebase = st->time_base;
-    const int r = avcodec_open2(in->dec, codec, nullptr);
-    if (r < 0) {
-        error = in->name + ": cannot open the " + codec->name + " decoder: " + av_error_text(r);
-        return false;
-    }
-    return true;
-}
-
 media_input* media_open_input(const std::string& path, y4m_format& f, long long& total_frames,
                               media_open_failure& failure, std::string& error) {
-    failure = media_unusable;
-    quiet_library_log();
-    take_library_error();
     media_input* in = new media_input;
-    in->name = "'" + path + "'";
     total_frames = -1;
-    int r = avformat_open_input(&in->fmt, path.c_str(), nullptr, nullptr);
-    // A container named by the file's extension alone (such as text read as
-    // ANSI art) is not a video file.
-    if (r >= 0 && in->fmt->probe_score <= AVPROBE_SCORE_EXTENSION) r = AVERROR_INVALIDDATA;
-    if (r >= 0) r = avformat_find_stream_info(in->fmt, nullptr);
-    if (r >= 0) r = av_find_best_stream(in->fmt, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-    if (r < 0) {
-        const std::string why = take_library_error();
-        if (r != AVERROR_STREAM_NOT_FOUND) failure = media_not_video;
-        error = r == AVERROR_STREAM_NOT_FOUND ? in->name + " has no video stream"
-                                              : "FFmpeg: " + (why.empty() ? av_error_text(r) : why);
+    ffmpeg_failure why;
+    if (!ffmpeg_open(in->file, path.c_str(), AVMEDIA_TYPE_VIDEO, why, error)) {
+        failure = why == ffmpeg_not_read ? media_not_video : media_unusable;
+        if (failure == media_not_video) error = "FFmpeg: " + error;
         media_close_input(in);
         return nullptr;
     }
-    in->video = r;
-    AVStream* st = in->fmt->streams[in->video];
-    if (!open_decoder(in, error)) {
-        media_close_input(in);
-        return nullptr;
-    }
+    failure = media_unusable;
+    const std::string& name = in->file.name;
+    const AVCodecContext* dec = in->file.dec;
+    AVStream* st = in->file.fmt->streams[in->file.stream];
     in->format = y4m_format();
     y4m_format& g = in->format;
-    g.w = in->dec->width;
-    g.h = in->dec->height;
-    if (!layout_of_pixel_format(in->dec->pix_fmt, g.chroma, g.depth, g.full_range)) {
-        nearest_layout(in->dec->pix_fmt, g.chroma, g.depth);
+    g.w = dec->width;
+    g.h = dec->height;
+    if (!layout_of_pixel_format(dec->pix_fmt, g.chroma, g.depth, g.full_range)) {
+        nearest_layout(dec->pix_fmt, g.chroma, g.depth);
     }
-    if (in->dec->color_range == AVCOL_RANGE_JPEG) g.full_range = true;
+    if (dec->color_range == AVCOL_RANGE_JPEG) g.full_range = true;
     in->planes_fmt = pixel_format_of(g);
-    if (in->dec->pix_fmt == AV_PIX_FMT_NONE || !check_frame_size(g, error)) {
-        error = in->name + ": " + (in->dec->pix_fmt == AV_PIX_FMT_NONE ? "the video's picture format is unknown" : error);
+    if (dec->pix_fmt == AV_PIX_FMT_NONE || !check_frame_size(g, error)) {
+        error = name + ": " + (dec->pix_fmt == AV_PIX_FMT_NONE ? "the video's picture format is unknown" : error);
         media_close_input(in);
         return nullptr;
     }
@@ -199,13 +133,11 @@ media_input* media_open_input(const std::string& path, y4m_format& f, long long&
     }
     if (st->nb_frames > 0) {
         total_frames = st->nb_frames;
-    } else if (in->fmt->duration > 0 && rate.num > 0) {
-        total_frames = av_rescale_q(in->fmt->duration, AVRational{1, AV_TIME_BASE}, av_inv_q(rate));
+    } else if (in->file.fmt->duration > 0 && rate.num > 0) {
+        total_frames = av_rescale_q(in->file.fmt->duration, AVRational{1, AV_TIME_BASE}, av_inv_q(rate));
     }
-    in->pkt = av_packet_alloc();
-    in->frame = av_frame_alloc();
     in->converted = av_frame_alloc();
-    if (!in->pkt || !in->frame || !in->converted) {
+    if (!in->converted) {
         error = "out of memory";
         media_close_input(in);
         return nullptr;
@@ -214,20 +146,36 @@ media_input* media_open_input(const std::string& path, y4m_format& f, long long&
     return in;
 }
 
+int media_display_rotation(const media_input* in) {
+    const AVStream* st = in->file.fmt->streams[in->file.stream];
+    size_t size = 0;
+    const uint8_t* matrix = av_stream_get_side_data(st, AV_PKT_DATA_DISPLAYMATRIX, &size);
+    if (!matrix || size < 9 * sizeof(int32_t)) return 0;
+    // The matrix turns counter-clockwise; the picture is shown turned the
+    // other way.
+    const double turn = -av_display_rotation_get(reinterpret_cast<const int32_t*>(matrix));
+    if (isnan(turn)) return 0;
+    const double quarters = turn / 90;
+    const double nearest = floor(quarters + 0.5);
+    if (fabs(quarters - nearest) > 1.0 / 90) return 0;  // within a degree
+    return static_cast<int>(((static_cast<long long>(nearest) % 4) + 4) % 4) * 90;
+}
+
 int media_audio_streams(const media_input* in) {
     int n = 0;
-    for (unsigned i = 0; i < in->fmt->nb_streams; i++) {
-        n += in->fmt->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO;
+    for (unsigned i = 0; i < in->file.fmt->nb_streams; i++) {
+        n += in->file.fmt->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO;
     }
     return n;
 }
 
 // The decoded frame into planes in the input's layout.
 static bool take_frame(media_input* in, std::vector<uint8_t>& planes, std::string& error) {
-    const AVFrame* fr = in->frame;
+    const AVFrame* fr = in->file.frame;
     const y4m_format& f = in->format;
+    const std::string& name = in->file.name;
     if (fr->width != f.w || fr->height != f.h) {
-        error = in->name + ": the picture size changes at frame " + std::to_string(in->frames) + " (" +
+        error = name + ": the picture size changes at frame " + std::to_string(in->frames) + " (" +
                 std::to_string(f.w) + "x" + std::to_string(f.h) + " to " + std::to_string(fr->width) + "x" +
                 std::to_string(fr->height) + ")";
         return false;
@@ -250,7 +198,7 @@ static bool take_frame(media_input* in, std::vector<uint8_t>& planes, std::strin
         in->converted->height = f.h;
         if (!in->sws || av_frame_get_buffer(in->converted, 0) < 0 ||
             sws_scale(in->sws, fr->data, fr->linesize, 0, f.h, in->converted->data, in->converted->linesize) != f.h) {
-            error = in->name + ": cannot convert the picture format " +
+            error = name + ": cannot convert the picture format " +
                     (av_get_pix_fmt_name(fmt) ? av_get_pix_fmt_name(fmt) : "?");
             return false;
         }
@@ -260,62 +208,87 @@ static bool take_frame(media_input* in, std::vector<uint8_t>& planes, std::strin
     const int r = av_image_copy_to_buffer(planes.data(), static_cast<int>(planes.size()), src->data,
                                           src->linesize, in->planes_fmt, f.w, f.h, 1);
     if (r < 0 || static_cast<size_t>(r) != planes.size()) {
-        error = in->name + ": frame " + std::to_string(in->frames) + " has an unexpected layout";
+        error = name + ": frame " + std::to_string(in->frames) + " has an unexpected layout";
         return false;
     }
     return true;
 }
 
-int media_read_frame(media_input* in, std::vector<uint8_t>& planes, long long& pts, std::string& error) {
+void media_free_packet(media_packet* p) {
+    if (!p) return;
+    av_packet_free(&p->pkt);
+    delete p;
+}
+
+// The packet just read, handed over as an audio item. Its decoding time
+// must come after its stream's last: a muxer refuses any other, so a copy
+// could not hold it, and only damage makes it so.
+static media_item take_audio(media_input* in, media_packet_ptr& audio, std::string& error) {
+    ffmpeg_file& file = in->file;
+    const int index = file.pkt->stream_index;
+    const int64_t dts = file.pkt->dts;
+    if (in->audio_dts.size() < file.fmt->nb_streams) in->audio_dts.resize(file.fmt->nb_streams, AV_NOPTS_VALUE);
+    if (dts != AV_NOPTS_VALUE && in->audio_dts[index] != AV_NOPTS_VALUE && dts <= in->audio_dts[index]) {
+        av_packet_unref(file.pkt);
+        error = file.name + " is damaged: the timestamps of its audio stream " + std::to_string(index) +
+                " go backwards (after frame " + std::to_string(in->frames) + ")";
+        return media_error;
+    }
+    if (dts != AV_NOPTS_VALUE) in->audio_dts[index] = dts;
+    if (!audio) audio.reset(new media_packet);
+    if (!audio->pkt) audio->pkt = av_packet_alloc();
+    if (!audio->pkt) {
+        av_packet_unref(file.pkt);
+        error = "out of memory";
+        return media_error;
+    }
+    av_packet_unref(audio->pkt);
+    av_packet_move_ref(audio->pkt, file.pkt);
+    audio->time_base = file.fmt->streams[index]->time_base;
+    return media_audio;
+}
+
+media_item media_read_item(media_input* in, std::vector<uint8_t>& planes, long long& pts, media_packet_ptr& audio,
+                           std::string& error) {
+    ffmpeg_file& file = in->file;
+    const std::string frame_number = std::to_string(in->frames);
     for (;;) {
-        int r = avcodec_receive_frame(in->dec, in->frame);
-        if (r == 0) {
+        int code = 0;
+        switch (ffmpeg_next(file, false, code)) {
+        case ffmpeg_frame: {
             const bool ok = take_frame(in, planes, error);
-            long long t = in->frame->best_effort_timestamp;
-            av_frame_unref(in->frame);
-            if (!ok) return -1;
+            long long t = file.frame->best_effort_timestamp;
+            av_frame_unref(file.frame);
+            if (!ok) return media_error;
             // Timestamps kept; a missing or repeated one continues the count.
             if (t == AV_NOPTS_VALUE) t = in->frames ? in->last_pts + in->frame_ticks : 0;
             if (in->frames && t <= in->last_pts) t = in->last_pts + 1;
             in->last_pts = pts = t;
             in->frames++;
-            return 1;
+            return media_frame;
         }
-        if (r == AVERROR_EOF) {
+        case ffmpeg_end: {
             // A file cut short ends like a whole one, but the demuxer says so.
-            const std::string why = take_library_error();
-            if (why.empty() && in->frames > 0) return 0;
-            error = why.empty() ? in->name + ": no frame of its video could be decoded"
-                                : in->name + " is damaged: " + why +
+            const std::string why = ffmpeg_take_error(file.log);
+            if (why.empty() && in->frames > 0) return media_end;
+            error = why.empty() ? file.name + ": no frame of its video could be decoded"
+                                : file.name + " is damaged: " + why +
                                       (in->frames ? " (seen by the end of frame " + std::to_string(in->frames - 1) + ")"
                                                   : std::string(" (before its first frame)"));
-            return -1;
+            return media_error;
         }
-        if (r != AVERROR(EAGAIN)) {
-            error = in->name + ": cannot decode frame " + std::to_string(in->frames) + ": " + av_error_text(r);
-            return -1;
-        }
-        r = av_read_frame(in->fmt, in->pkt);
-        if (r == AVERROR_EOF) {
-            avcodec_send_packet(in->dec, nullptr);
-            continue;
-        }
-        if (r < 0) {
-            error = in->name + ": cannot read after frame " + std::to_string(in->frames) + ": " + av_error_text(r);
-            return -1;
-        }
-        if (in->pkt->stream_index == in->video) {
-            r = avcodec_send_packet(in->dec, in->pkt);
-            av_packet_unref(in->pkt);
-            if (r < 0 && r != AVERROR(EAGAIN)) {
-                error = in->name + ": cannot decode frame " + std::to_string(in->frames) + ": " + av_error_text(r);
-                return -1;
+        case ffmpeg_decode_failed:
+            error = file.name + ": cannot decode frame " + frame_number + ": " + ffmpeg_error_text(code);
+            return media_error;
+        case ffmpeg_read_failed:
+            error = file.name + ": cannot read after frame " + frame_number + ": " + ffmpeg_error_text(code);
+            return media_error;
+        case ffmpeg_other_packet:
+            if (file.fmt->streams[file.pkt->stream_index]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) {
+                return take_audio(in, audio, error);
             }
-        } else {
-            const bool ok = !in->audio_to ||
-                            write_audio_packet(in->audio_to, in->pkt, in->fmt->streams[in->pkt->stream_index], error);
-            av_packet_unref(in->pkt);
-            if (!ok) return -1;
+            av_packet_unref(file.pkt);
+            break;
         }
     }
 }
@@ -323,10 +296,7 @@ int media_read_frame(media_input* in, std::vector<uint8_t>& planes, long long& p
 void media_close_input(media_input* in) {
     if (!in) return;
     sws_freeContext(in->sws);
-    av_frame_free(&in->frame);
     av_frame_free(&in->converted);
-    av_packet_free(&in->pkt);
-    avcodec_free_context(&in->dec);
-    avformat_close_input(&in->fmt);
+    ffmpeg_close(in->file);
     delete in;
 }

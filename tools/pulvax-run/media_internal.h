@@ -7,29 +7,23 @@
 #include <vector>
 
 extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
 #include <libavutil/imgutils.h>
 #include <libswscale/swscale.h>
 }
 
+#include "tools/ffmpeg/ffmpeg_file.h"
 #include "tools/pulvax-run/media_file.h"
 
 struct media_input {
-    AVFormatContext* fmt = nullptr;
-    AVCodecContext* dec = nullptr;
-    AVPacket* pkt = nullptr;
-    AVFrame* frame = nullptr;
+    ffmpeg_file file;              // its video stream's decoder
     AVFrame* converted = nullptr;  // the frame in planes_fmt, where the decoder's differs
     SwsContext* sws = nullptr;
-    int video = -1;                // stream index
     AVPixelFormat planes_fmt = AV_PIX_FMT_NONE;
     y4m_format format;
-    media_output* audio_to = nullptr;
     int frames = 0;
     long long last_pts = 0;
     long long frame_ticks = 1;  // one frame at the nominal rate, in the stream's time base
-    std::string name;           // 'path', for messages
+    std::vector<int64_t> audio_dts;  // per stream: the last audio packet's decoding time
 };
 
 struct media_output {
@@ -38,14 +32,19 @@ struct media_output {
     AVStream* video_st = nullptr;
     AVFrame* frame = nullptr;
     AVPacket* pkt = nullptr;
+    AVPacket* audio_pkt = nullptr;  // an audio packet on its way to the muxer
     SwsContext* sws = nullptr;
     AVPixelFormat planes_fmt = AV_PIX_FMT_NONE;
     std::vector<int> audio_map;  // input stream index -> output stream index, or -1
-    media_input* from = nullptr;  // whose audio is copied
     y4m_format format;
     std::string path;
     bool header_written = false;
     bool removable = false;  // a regular file the tool created or replaces
+    bool drops_audio = false;  // the container holds no sound; the input's is left out
+    AVRational pts_clock = {0, 1};  // of the timestamps media_write_frame is given
+    int frames = 0;
+    int64_t last_pts = 0;      // of the last frame, on the encoder's clock
+    ffmpeg_log log;            // what the libraries said about this file
 };
 
 // FFmpeg's planar format for f's layout and depth; AV_PIX_FMT_NONE if none.
@@ -55,13 +54,7 @@ AVPixelFormat pixel_format_of(const y4m_format& f);
 // others. Full-range (yuvj) formats set full.
 bool layout_of_pixel_format(AVPixelFormat p, y4m_chroma& chroma, int& depth, bool& full);
 
-std::string av_error_text(int err);
-
-// Routes the libraries' log to the tool: nothing is printed, and the first
-// error they report since the last call of take_library_error is kept.
-void quiet_library_log();
-// That error ("" if none), cleared.
-std::string take_library_error();
-
-// Copies an audio packet of the input to the output, if that stream is copied.
-bool write_audio_packet(media_output* out, AVPacket* pkt, const AVStream* in_st, std::string& error);
+struct media_packet {
+    AVPacket* pkt = nullptr;
+    AVRational time_base = {0, 1};  // of the stream it was read from
+};

@@ -15,10 +15,12 @@ enum { default_crf = 18 };
 
 std::string media_encoder_name(const media_output* out) { return out->enc->codec->name; }
 
+bool media_output_drops_audio(const media_output* out) { return out->drops_audio; }
+
 // "cannot write 'path': why", with the libraries' own word where they said one.
-static std::string write_error(const media_output* out, int err) {
-    const std::string why = take_library_error();
-    return "cannot write '" + out->path + "': " + (why.empty() ? av_error_text(err) : why);
+static std::string write_error(media_output* out, int err) {
+    const std::string why = ffmpeg_take_error(out->log);
+    return "cannot write '" + out->path + "': " + (why.empty() ? ffmpeg_error_text(err) : why);
 }
 
 static bool container_holds(const AVOutputFormat* ofmt, AVCodecID id) {
@@ -70,9 +72,8 @@ static AVRational tag_aspect(const y4m_format& f) {
     return AVRational{0, 1};
 }
 
-static bool open_encoder(media_output* out, const media_input* in, const media_settings& s, std::string& error) {
-    const AVCodec* codec = choose_encoder(out, s, error);
-    if (!codec) return false;
+static bool open_encoder(media_output* out, const media_input* in, const AVCodec* codec, AVRational clock,
+                         const media_settings& s, std::string& error) {
     const y4m_format& f = out->format;
     AVCodecContext* enc = out->enc = avcodec_alloc_context3(codec);
     if (!enc) {
@@ -83,16 +84,15 @@ static bool open_encoder(media_output* out, const media_input* in, const media_s
     enc->height = f.h;
     enc->pix_fmt = encoder_pixel_format(codec, out->planes_fmt);
     enc->framerate = AVRational{f.rate, f.scale};
-    const AVStream* in_st = in ? in->fmt->streams[in->video] : nullptr;
-    enc->time_base = in_st ? in_st->time_base : AVRational{f.scale, f.rate};
-    enc->sample_aspect_ratio = in_st ? in->dec->sample_aspect_ratio : tag_aspect(f);
+    enc->time_base = clock;
+    enc->sample_aspect_ratio = in ? in->file.dec->sample_aspect_ratio : tag_aspect(f);
     enc->color_range = f.full_range ? AVCOL_RANGE_JPEG : AVCOL_RANGE_MPEG;
     if (in) {
-        enc->color_primaries = in->dec->color_primaries;
-        enc->color_trc = in->dec->color_trc;
-        enc->colorspace = in->dec->colorspace;
-        enc->chroma_sample_location = in->dec->chroma_sample_location;
-        enc->field_order = in->dec->field_order;
+        enc->color_primaries = in->file.dec->color_primaries;
+        enc->color_trc = in->file.dec->color_trc;
+        enc->colorspace = in->file.dec->colorspace;
+        enc->chroma_sample_location = in->file.dec->chroma_sample_location;
+        enc->field_order = in->file.dec->field_order;
     }
     if (out->fmt->oformat->flags & AVFMT_GLOBALHEADER) enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     const int crf = s.crf >= 0 ? s.crf : default_crf;
@@ -101,14 +101,30 @@ static bool open_encoder(media_output* out, const media_input* in, const media_s
         return false;
     }
     if (strcmp(codec->name, "libx265") == 0) av_opt_set(enc->priv_data, "x265-params", "log-level=error", 0);
-    take_library_error();
+    ffmpeg_log_to(enc, &out->log);
     const int r = avcodec_open2(enc, codec, nullptr);
     if (r < 0) {
-        const std::string why = take_library_error();  // such as x264's "width not divisible by 2"
-        error = std::string("cannot open the encoder ") + codec->name + ": " + (why.empty() ? av_error_text(r) : why);
+        const std::string why = ffmpeg_take_error(out->log);  // such as x264's "width not divisible by 2"
+        error = std::string("cannot open the encoder ") + codec->name + ": " + (why.empty() ? ffmpeg_error_text(r) : why);
         return false;
     }
     return true;
+}
+
+// The encoder, on the input stream's clock where it takes it (timestamps
+// kept as they are); encoders that want the frame rate's clock (MPEG-1/2
+// video) get that, the timestamps rounded to it.
+static bool open_encoder_on_a_clock(media_output* out, const media_input* in, const media_settings& s,
+                                    std::string& error) {
+    const AVCodec* codec = choose_encoder(out, s, error);
+    if (!codec) return false;
+    const AVRational rate_clock = AVRational{out->format.scale, out->format.rate};
+    out->pts_clock = in ? in->file.fmt->streams[in->file.stream]->time_base : rate_clock;
+    if (open_encoder(out, in, codec, out->pts_clock, s, error)) return true;
+    if (av_cmp_q(out->pts_clock, rate_clock) == 0) return false;
+    avcodec_free_context(&out->enc);
+    ffmpeg_take_error(out->log);
+    return open_encoder(out, in, codec, rate_clock, s, error);
 }
 
 // The video stream, with the input's rotation (display matrix) and tags.
@@ -122,9 +138,9 @@ static bool add_video_stream(media_output* out, const media_input* in, std::stri
     st->avg_frame_rate = out->enc->framerate;
     st->sample_aspect_ratio = out->enc->sample_aspect_ratio;
     if (!in) return true;
-    const AVStream* in_st = in->fmt->streams[in->video];
+    const AVStream* in_st = in->file.fmt->streams[in->file.stream];
     av_dict_copy(&st->metadata, in_st->metadata, 0);
-    av_dict_copy(&out->fmt->metadata, in->fmt->metadata, 0);
+    av_dict_copy(&out->fmt->metadata, in->file.fmt->metadata, 0);
     size_t size = 0;
     const uint8_t* matrix = av_stream_get_side_data(in_st, AV_PKT_DATA_DISPLAYMATRIX, &size);
     if (matrix) {
@@ -139,14 +155,20 @@ static bool add_video_stream(media_output* out, const media_input* in, std::stri
 }
 
 static bool add_audio_streams(media_output* out, const media_input* in, std::string& error) {
-    out->audio_map.assign(in->fmt->nb_streams, -1);
-    for (unsigned i = 0; i < in->fmt->nb_streams; i++) {
-        const AVStream* in_st = in->fmt->streams[i];
+    out->audio_map.assign(in->file.fmt->nb_streams, -1);
+    // A container of pictures alone (raw .yuv, .h264, .ivf, images) would
+    // take the sound's bytes into the picture stream: it gets none.
+    if (out->fmt->oformat->audio_codec == AV_CODEC_ID_NONE) {
+        out->drops_audio = media_audio_streams(in) > 0;
+        return true;
+    }
+    for (unsigned i = 0; i < in->file.fmt->nb_streams; i++) {
+        const AVStream* in_st = in->file.fmt->streams[i];
         if (in_st->codecpar->codec_type != AVMEDIA_TYPE_AUDIO) continue;
         const AVCodecID id = in_st->codecpar->codec_id;
         if (avformat_query_codec(out->fmt->oformat, id, FF_COMPLIANCE_NORMAL) == 0) {
             error = "'" + out->path + "' (" + out->fmt->oformat->name + ") cannot hold the input's " +
-                    avcodec_get_name(id) + " audio unchanged; write .mkv or .mov";
+                    avcodec_get_name(id) + " audio unchanged; write .mkv";
             return false;
         }
         AVStream* st = avformat_new_stream(out->fmt, nullptr);
@@ -163,12 +185,49 @@ static bool add_audio_streams(media_output* out, const media_input* in, std::str
     return true;
 }
 
+// Whether out's container takes the header of its first streams streams
+// (in memory, nothing written).
+static bool header_taken(const media_output* out, unsigned streams) {
+    AVFormatContext* trial = nullptr;
+    bool taken = avformat_alloc_output_context2(&trial, out->fmt->oformat, nullptr, nullptr) >= 0 && trial;
+    for (unsigned i = 0; taken && i < streams; i++) {
+        AVStream* st = avformat_new_stream(trial, nullptr);
+        taken = st && avcodec_parameters_copy(st->codecpar, out->fmt->streams[i]->codecpar) >= 0;
+        if (taken) st->time_base = out->fmt->streams[i]->time_base;
+    }
+    if (taken && avio_open_dyn_buf(&trial->pb) >= 0) {
+        ffmpeg_log quiet;
+        ffmpeg_log_to(trial, &quiet);
+        taken = avformat_write_header(trial, nullptr) >= 0;
+        uint8_t* bytes = nullptr;
+        avio_close_dyn_buf(trial->pb, &bytes);
+        av_free(bytes);
+        trial->pb = nullptr;
+    } else {
+        taken = false;
+    }
+    avformat_free_context(trial);
+    return taken;
+}
+
+// Which of the audio streams the container refused where it refused the
+// header (it takes the streams before it, not it), or -1 where the fault is
+// another (the file, the video).
+static int audio_refused(const media_output* out) {
+    if (!header_taken(out, 1)) return -1;
+    for (unsigned i = 1; i < out->fmt->nb_streams; i++) {
+        if (!header_taken(out, i + 1)) return static_cast<int>(i);
+    }
+    return -1;
+}
+
 static void free_output(media_output* out) {
     if (out->fmt && !(out->fmt->oformat->flags & AVFMT_NOFILE)) avio_closep(&out->fmt->pb);
     avformat_free_context(out->fmt);
     avcodec_free_context(&out->enc);
     av_frame_free(&out->frame);
     av_packet_free(&out->pkt);
+    av_packet_free(&out->audio_pkt);
     sws_freeContext(out->sws);
     delete out;
 }
@@ -182,11 +241,10 @@ static void remove_output(media_output* out) {
 
 media_output* media_open_output(const std::string& path, const y4m_format& f, media_input* audio_from,
                                 const media_settings& s, std::string& error) {
-    quiet_library_log();
+    ffmpeg_quiet_log();
     media_output* out = new media_output;
     out->path = path;
     out->format = f;
-    out->from = audio_from;
     out->planes_fmt = pixel_format_of(f);
     struct stat info;
     out->removable = stat(path.c_str(), &info) != 0 || S_ISREG(info.st_mode);
@@ -195,25 +253,34 @@ media_output* media_open_output(const std::string& path, const y4m_format& f, me
         delete out;
         return nullptr;
     }
+    ffmpeg_log_to(out->fmt, &out->log);
     out->frame = av_frame_alloc();
     out->pkt = av_packet_alloc();
-    bool ok = out->frame && out->pkt;
+    out->audio_pkt = av_packet_alloc();
+    bool ok = out->frame && out->pkt && out->audio_pkt;
     if (!ok) error = "out of memory";
-    ok = ok && open_encoder(out, audio_from, s, error) && add_video_stream(out, audio_from, error) &&
+    ok = ok && open_encoder_on_a_clock(out, audio_from, s, error) && add_video_stream(out, audio_from, error) &&
          (!audio_from || add_audio_streams(out, audio_from, error));
     if (ok && !(out->fmt->oformat->flags & AVFMT_NOFILE)) {
         const int r = avio_open(&out->fmt->pb, path.c_str(), AVIO_FLAG_WRITE);
         if (r < 0) {
-            error = "cannot write '" + path + "': " + av_error_text(r);
+            error = "cannot write '" + path + "': " + ffmpeg_error_text(r);
             free_output(out);  // nothing was created
             return nullptr;
         }
     }
     if (ok) {
-        take_library_error();
         const int r = avformat_write_header(out->fmt, nullptr);
         ok = r >= 0;
-        if (!ok) error = write_error(out, r);
+        const std::string why = ffmpeg_take_error(out->log);
+        const int refused = ok ? -1 : audio_refused(out);
+        if (refused >= 0) {
+            error = "'" + out->path + "' (" + out->fmt->oformat->name + ") cannot hold the input's " +
+                    avcodec_get_name(out->fmt->streams[refused]->codecpar->codec_id) + " audio unchanged" +
+                    (why.empty() ? "" : " (" + why + ")") + "; write .mkv";
+        } else if (!ok) {
+            error = "cannot write '" + out->path + "': " + (why.empty() ? ffmpeg_error_text(r) : why);
+        }
     }
     if (ok) {
         out->frame->format = out->enc->pix_fmt;
@@ -228,7 +295,6 @@ media_output* media_open_output(const std::string& path, const y4m_format& f, me
         return nullptr;
     }
     out->header_written = true;
-    if (audio_from) audio_from->audio_to = out;
     return out;
 }
 
@@ -236,14 +302,14 @@ media_output* media_open_output(const std::string& path, const y4m_format& f, me
 static bool encode(media_output* out, const AVFrame* frame, std::string& error) {
     int r = avcodec_send_frame(out->enc, frame);
     if (r < 0 && r != AVERROR_EOF) {
-        error = std::string("the encoder ") + out->enc->codec->name + " failed: " + av_error_text(r);
+        error = std::string("the encoder ") + out->enc->codec->name + " failed: " + ffmpeg_error_text(r);
         return false;
     }
     for (;;) {
         r = avcodec_receive_packet(out->enc, out->pkt);
         if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) return true;
         if (r < 0) {
-            error = std::string("the encoder ") + out->enc->codec->name + " failed: " + av_error_text(r);
+            error = std::string("the encoder ") + out->enc->codec->name + " failed: " + ffmpeg_error_text(r);
             return false;
         }
         av_packet_rescale_ts(out->pkt, out->enc->time_base, out->video_st->time_base);
@@ -256,14 +322,22 @@ static bool encode(media_output* out, const AVFrame* frame, std::string& error) 
     }
 }
 
-bool write_audio_packet(media_output* out, AVPacket* pkt, const AVStream* in_st, std::string& error) {
-    if (pkt->stream_index < 0 || static_cast<size_t>(pkt->stream_index) >= out->audio_map.size()) return true;
-    const int index = out->audio_map[pkt->stream_index];
+bool media_write_audio(media_output* out, const media_packet* packet, std::string& error) {
+    const AVPacket* in_pkt = packet->pkt;
+    if (in_pkt->stream_index < 0 || static_cast<size_t>(in_pkt->stream_index) >= out->audio_map.size()) return true;
+    const int index = out->audio_map[in_pkt->stream_index];
     if (index < 0) return true;
-    av_packet_rescale_ts(pkt, in_st->time_base, out->fmt->streams[index]->time_base);
+    // The muxer takes the packet's data over: it gets a reference of its own.
+    AVPacket* pkt = out->audio_pkt;
+    if (av_packet_ref(pkt, in_pkt) < 0) {
+        error = "out of memory";
+        return false;
+    }
+    av_packet_rescale_ts(pkt, packet->time_base, out->fmt->streams[index]->time_base);
     pkt->stream_index = index;
     pkt->pos = -1;
     const int r = av_interleaved_write_frame(out->fmt, pkt);
+    av_packet_unref(pkt);
     if (r < 0) {
         error = write_error(out, r);
         return false;
@@ -291,7 +365,11 @@ bool media_write_frame(media_output* out, const std::vector<uint8_t>& planes, lo
             return false;
         }
     }
-    out->frame->pts = pts;
+    out->frame->pts = av_rescale_q(pts, out->pts_clock, out->enc->time_base);
+    // Rounded to a coarser clock, two frames may meet: the later one moves on.
+    if (out->frames && out->frame->pts <= out->last_pts) out->frame->pts = out->last_pts + 1;
+    out->last_pts = out->frame->pts;
+    out->frames++;
     out->frame->color_range = out->enc->color_range;
     return encode(out, out->frame, error);
 }
@@ -307,7 +385,6 @@ bool media_finish_output(media_output* out, std::string& error) {
         ok = out->fmt->pb->error >= 0;
         if (!ok) error = write_error(out, out->fmt->pb->error);
     }
-    if (out->from) out->from->audio_to = nullptr;
     if (ok) {
         free_output(out);
     } else {

@@ -113,7 +113,7 @@ const char beat_usage[] =
     "\n"
     "FILE   a WAV file (8/16/24/32-bit PCM or 32/64-bit float, also\n"
     "       WAVE_FORMAT_EXTENSIBLE; any rate; all channels averaged into one),\n"
-#ifdef PULVAX_BEAT_FFMPEG
+#ifdef PULVAX_HAVE_FFMPEG
     "       or any audio or video file the system's FFmpeg reads (beat times are\n"
     "       then on the video's timeline)\n"
 #else

@@ -257,7 +257,7 @@ TEST(beat_command, warns_of_an_unreliable_beat_and_auto_refuses_it) {
     remove(hiss.c_str());
 }
 
-#ifdef PULVAX_BEAT_FFMPEG
+#ifdef PULVAX_HAVE_FFMPEG
 // Every sample layout FFmpeg's decoders hand over, packed and planar, gives
 // the samples of the WAV file it was made from (lossless codecs) or its beat
 // (AAC, planar float).

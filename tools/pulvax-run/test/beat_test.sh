@@ -70,4 +70,29 @@ ff -f lavfi -i "anullsrc=r=44100:cl=mono" -t 3 -c:a pcm_s16le silence.wav
 "$tool" beat silence.wav > /dev/null 2> err.txt; s=$?
 [ "$s" = 1 ] && grep -q "no steady beat" err.txt || fail "silence: status $s: $(cat err.txt)"
 
+# WAV through a pipe: read as it comes, the same beat as from the file.
+"$tool" beat song.wav > file.txt 2> err.txt || fail "beat song.wav: status $?: $(cat err.txt)"
+for name in /dev/stdin -; do
+  cat song.wav | "$tool" beat "$name" > pipe.txt 2> err.txt || fail "piped WAV as $name: status $?: $(cat err.txt)"
+  cmp -s file.txt pipe.txt || fail "piped WAV as $name: $(cat pipe.txt)"
+done
+cat clip.mkv | "$tool" beat - > /dev/null 2> err.txt; s=$?
+[ "$s" = 1 ] && grep -q "^pulvax-run beat: -: not a WAV file; a pipe is read as WAV only" err.txt ||
+  fail "piped mkv: status $s: $(cat err.txt)"
+
+# A WAV declaring 4 GiB (a sparse file): its start is analysed, in bounded
+# memory, with a note; under a limit no larger than the file it still ends
+# with a message, not a signal.
+printf 'RIFF\xf8\xff\xff\xffWAVEfmt \x10\x00\x00\x00\x01\x00\x01\x00\x44\xac\x00\x00\x88\x58\x01\x00\x02\x00\x10\x00' > big.wav
+printf 'data\xf0\xff\xff\xff' >> big.wav
+truncate -s 4294967336 big.wav
+if (ulimit -v 1500000 && "$tool" --version > /dev/null 2>&1); then
+  (ulimit -v 1500000 && exec "$tool" beat big.wav) > /dev/null 2> err.txt; s=$?
+  [ "$s" = 1 ] && grep -q "^pulvax-run: note: big.wav is longer than the most sound analysed (86400000 samples): its first 1959.2 s are used" err.txt &&
+    grep -q "no steady beat found" err.txt || fail "4 GiB WAV under 1.5 GB: status $s: $(cat err.txt)"
+else
+  echo "the tool does not start under a memory limit (sanitizers?): the 4 GiB WAV is not tried" >&2
+fi
+rm -f big.wav
+
 finish "the beat from sound drives the render"

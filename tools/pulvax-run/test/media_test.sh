@@ -12,7 +12,11 @@ probe() {  # file entries [stream selector]
   ffprobe -v error ${3:+-select_streams "$3"} -show_entries "$2" -of default=nw=1:nk=1 "$1" | tr '\n' ' ' | sed 's/ $//'
 }
 audio_md5() { ffmpeg -v error -nostdin -i "$1" -map 0:a -c copy -f data - | md5sum | cut -d' ' -f1; }
-frame_count() { ffprobe -v error -select_streams v -count_packets -show_entries stream=nb_read_packets -of csv=p=0 "$1"; }
+frame_count() {
+  ffprobe -v error -select_streams v -count_packets -show_entries stream=nb_read_packets -of csv=p=0 "$1" |
+    grep -o '^[0-9]*' | head -n 1
+}
+decoded_audio_md5() { ffmpeg -v error -nostdin -i "$1" -map 0:a -f md5 - | cut -d= -f2; }
 pts_list() { ffprobe -v error -select_streams v -show_entries packet=pts -of csv=p=0 "$1" | sort -n | tr '\n' ' '; }
 src="testsrc2=size=160x90:rate=30"
 # stderr without the tool's notes of the defaults it took for the footage.
@@ -122,7 +126,8 @@ expect 1 "cannot write 'full.mp4': No space left on device" in.mp4 -o full.mp4
 expect 1 "cannot open the encoder libx264: width not divisible by 2 (161x91)" odd.mkv -o o.mp4
 expect 1 "no video encoder 'bogus'" in.mp4 -o o.mp4 --codec bogus
 expect 1 "'o.webm' (webm) cannot hold the input's aac audio unchanged" in.mp4 -o o.webm
-expect 1 "cannot write 'o.mov': opus only supported in MP4" in10a.mkv -o o.mov
+expect 1 "'o.mov' (mov) cannot hold the input's opus audio unchanged (opus only supported in MP4.); write .mkv" \
+  in10a.mkv -o o.mov
 expect 1 "cannot tell a container from the name 'o.xyz'" in.mp4 -o o.xyz
 expect 1 "cannot write 'no_dir/o.mp4'" in.mp4 -o no_dir/o.mp4
 expect 2 "--crf takes a whole number from 0 to 63" in.mp4 -o o.mp4 --crf 64
@@ -141,6 +146,70 @@ for k in 1 2 3 4 5 6 7 8; do
   s=$?
   [ "$s" = 0 ] || [ "$s" = 1 ] || fail "damaged file $k: status $s: $(tail -n 3 err.txt)"
 done
+
+# --- a damaged input: the same verdict whatever is written, naming the input;
+# another file's faults are not its own ---------------------------------------
+ff -f lavfi -i "$src" -f lavfi -i sine=frequency=330 -t 1 -c:v libx264 -c:a libopus -shortest opus.mkv
+head -c $(($(stat -c %s opus.mkv) / 5)) opus.mkv > cut20.mkv  # cut inside what the open reads
+ff -f lavfi -i "$src" -f lavfi -i sine=frequency=330 -t 1 -c:v libvpx-vp9 -c:a libopus -cluster_time_limit 200 \
+   -shortest clusters.webm
+cp clusters.webm flipped.webm
+cluster=$(LC_ALL=C grep -obUaP '\x1f\x43\xb6\x75' clusters.webm | sed -n 3p | cut -d: -f1)
+[ -n "$cluster" ] || fail "clusters.webm: no third cluster"
+printf '\000' | dd of=flipped.webm bs=1 seek=$((cluster + 4)) conv=notrunc status=none  # its size: no number
+for bad in cut20.mkv flipped.webm; do
+  for out in o.y4m o.mkv o.mp4 ""; do
+    "$tool" "$bad" ${out:+-o "$out"} > /dev/null 2> err.txt; s=$?
+    [ "$s" = 1 ] && grep -q "^pulvax-run: '$bad' is damaged: " err.txt ||
+      fail "$bad to ${out:-nothing}: status $s: $(cat err.txt)"
+  done
+done
+click="0.8*sin(2*PI*1500*t)*exp(-90*mod(t+468.75-0.37\,60/128))*gte(t\,0.37)"  # 128 BPM
+ff -f lavfi -i "aevalsrc=exprs='$click':s=44100" -t 8 -c:a libopus song.mka
+head -c $(($(stat -c %s song.mka) * 6 / 10)) song.mka > cut_song.mka
+"$tool" in.mp4 --beat-from cut_song.mka -o o.y4m 2> err.txt ||
+  fail "intact input after a cut --beat-from: status $?: $(cat err.txt)"
+"$tool" cut20.mkv --beat-from song.mka -o o.mkv 2> err.txt
+s=$?
+[ "$s" = 1 ] && grep -q "^pulvax-run: 'cut20.mkv' is damaged: " err.txt ||
+  fail "cut input after an intact --beat-from: status $s: $(cat err.txt)"
+
+# --- containers: MPEG-TS/PS in (their probe is weak), text out ---------------
+ff -f lavfi -i "$src" -f lavfi -i sine -t 1 -c:v mpeg2video -c:a mp2 -shortest -f mpegts in.ts
+ff -f lavfi -i "$src" -f lavfi -i sine -t 1 -c:v libx264 -c:a aac -shortest -f mpegts -mpegts_m2ts_mode 1 in.m2ts
+ff -f lavfi -i "$src" -f lavfi -i sine -t 1 -c:v mpeg1video -c:a mp2 -shortest -f mpeg in.mpg
+ff -f lavfi -i "$src" -f lavfi -i sine -t 1 -c:v mpeg2video -c:a ac3 -shortest -f vob in.vob
+for f in in.ts in.m2ts in.mpg in.vob; do
+  "$tool" "$f" --start-frame 300 -o "$f.mkv" 2> err.txt || fail "$f: status $?: $(cat err.txt)"
+  [ "$(frame_count "$f.mkv")" = 30 ] || fail "$f: frames $(frame_count "$f.mkv")"
+  # ADTS headers, where the container keeps them, are no part of the sound
+  [ "$(decoded_audio_md5 "$f")" = "$(decoded_audio_md5 "$f.mkv")" ] || fail "$f: audio differs"
+done
+printf 'Just a few words\nof plain text.\n' > words.txt
+for f in words.txt words words.ts; do
+  cp words.txt "$f" 2> /dev/null
+  expect 1 "'$f' is neither a YUV4MPEG2 stream nor a readable PNG, JPEG or BMP image, nor a video file" "$f" -o o.mkv
+done
+# Encoders on the frame rate's clock where they want it (MPEG-1/2): the
+# timestamps of a 30 fps input stay 1/30 s apart.
+ff -f lavfi -i "$src" -t 1 -c:v libx264 quiet.mp4
+for ext in ts mpg mxf; do
+  "$tool" quiet.mp4 -o "o.$ext" 2> err.txt || fail "to .$ext: status $?: $(cat err.txt)"
+  [ "$(frame_count "o.$ext")" = 30 ] || fail "to .$ext: frames $(frame_count "o.$ext")"
+  got=$(ffprobe -v error -select_streams v -show_entries packet=pts_time -of csv=p=0 "o.$ext" |
+        grep -o '^[0-9.]*' | grep . | sort -n |
+        awk 'NR > 1 { d = $1 - p; if (d < 0.0333 || d > 0.0334) bad++ } { p = $1 } END { print bad + 0 }')
+  [ "$got" = 0 ] || fail "to .$ext: $got frame steps are not 1/30 s"
+done
+expect 1 "'o.mpg' (mpeg) cannot hold the input's aac audio unchanged (Unsupported audio codec." in.mp4 -o o.mpg
+expect 1 "'o.mxf' (mxf) cannot hold the input's aac audio unchanged; write .mkv" in.mp4 -o o.mxf
+# A container of pictures only gets the pictures, and the note says so.
+"$tool" in.mp4 -o o.yuv 2> err.txt || fail "to .yuv: status $?: $(cat err.txt)"
+grep -q "note: 'o.yuv' holds pictures only; the input's sound is left out" err.txt || fail "to .yuv: $(cat err.txt)"
+[ "$(stat -c %s o.yuv)" = $((160 * 90 * 3 / 2 * 60)) ] || fail "to .yuv: $(stat -c %s o.yuv) bytes, not 60 frames"
+ff -f rawvideo -pix_fmt yuv420p -s 160x90 -i o.yuv -f yuv4mpegpipe yuv.y4m
+"$tool" in.mp4 -o o.y4m 2> /dev/null
+cmp -s <(tail -n +2 o.y4m) <(tail -n +2 yuv.y4m) || fail "to .yuv: not the frames of the y4m output"
 
 # A closed pipe downstream: a message, status 1, no hang.
 timeout 20 "$tool" in.mp4 -o - 2> err.txt | head -c 100 > /dev/null
