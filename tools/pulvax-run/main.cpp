@@ -13,6 +13,7 @@
 #include "tools/pulvax-run/contact_sheet.h"
 #include "tools/pulvax-run/frame_sink.h"
 #include "tools/pulvax-run/frame_source.h"
+#include "tools/pulvax-run/frame_turn.h"
 #include "tools/pulvax-run/run_beat.h"
 #include "tools/pulvax-run/run_module.h"
 #include "tools/pulvax-run/run_options.h"
@@ -33,6 +34,11 @@ struct run_state {
     editor_host host;
     bool loaded = false;
     frame_sink sink;
+    // A picture stored on its side is turned upright before the filter:
+    // turn degrees clockwise from stored (source.format is the turned one).
+    int turn = 0;
+    y4m_format stored;
+    std::vector<std::string> notes;  // the defaults taken for the footage, said with the summary
 };
 
 static void finish(run_state& st) {
@@ -93,14 +99,29 @@ static int open_input(run_state& st, const run_options& o) {
         utf8_printf(stderr, "pulvax-run: %s is interlaced (I%c); its frames are processed as whole "
                         "frames, both fields together\n", st.source.name.c_str(), format.interlace);
     }
+#ifdef PULVAX_HAVE_FFMPEG
+    const int rotation = st.source.media ? media_display_rotation(st.source.media) : 0;
+    if (rotation != 0 && o.autorotate) {
+        const std::string degrees = std::to_string(rotation);
+        if (can_turn(format, rotation)) {
+            st.turn = rotation;
+            st.stored = format;
+            format = turned_format(format, rotation);
+            st.notes.push_back("the picture turned " + degrees + " degrees clockwise, upright as it is shown (" +
+                               std::to_string(format.w) + "x" + std::to_string(format.h) +
+                               "); --no-autorotate keeps it as stored");
+        } else {
+            st.notes.push_back("the picture is shown turned " + degrees +
+                               " degrees, which its chroma layout cannot be turned by here: processed as stored");
+        }
+    }
+#endif
     return step_ok;
 }
 
 // Loads the module, finds its tracks and sets them: the options' values and
 // the beat found in sound, each followed by func_update as in the editor.
-// notes: the defaults the tool chose for the footage, said with the summary.
-static int load_module(run_state& st, const run_options& o, int positions[key_count],
-                       std::vector<std::string>& notes) {
+static int load_module(run_state& st, const run_options& o, int positions[key_count]) {
     std::string error;
     const y4m_format& format = st.source.format;
     const std::string module = o.module.empty() ? executable_dir() + default_module_name : o.module;
@@ -114,7 +135,7 @@ static int load_module(run_state& st, const run_options& o, int positions[key_co
         return fail(error, exit_failure);
     }
     if (!beat_summary.empty()) utf8_printf(stderr, "pulvax-run: %s\n", beat_summary.c_str());
-    footage_defaults(st.host, positions, format.w, format.h, format.rate, format.scale, settings, notes);
+    footage_defaults(st.host, positions, format.w, format.h, format.rate, format.scale, settings, st.notes);
     if (!check_settings(st.host, positions, settings, error)) return fail(error, exit_usage);
     if (!module_start(st.host, positions, format, error)) return fail(error, exit_failure);
     if (!apply_settings(st.host, positions, settings, error)) return fail(error, exit_failure);
@@ -127,6 +148,7 @@ static int open_output(run_state& st, const run_options& o) {
     media_settings encoding;
     encoding.codec = o.codec;
     encoding.crf = o.crf;
+    encoding.keep_rotation = st.turn == 0;
     if (!open_sink(st.sink, o.output, st.source.format, st.source, encoding, error)) return fail(error, exit_failure);
 #ifdef PULVAX_HAVE_FFMPEG
     if (st.sink.kind == sink_y4m && st.source.media && media_audio_streams(st.source.media) > 0) {
@@ -155,7 +177,7 @@ static int render(run_state& st, const run_options& o, contact_sheet& sheet, run
     const bool progress = is_terminal(stderr);
     const auto started = std::chrono::steady_clock::now();
     source_item item;
-    std::vector<uint8_t> out;
+    std::vector<uint8_t> out, turned(st.turn ? frame_bytes(format) : 0);
     for (;;) {
         const int got = next_item(st.source, item, error);
         if (got < 0) {
@@ -170,6 +192,10 @@ static int render(run_state& st, const run_options& o, contact_sheet& sheet, run
                 return fail(error, exit_failure);
             }
             continue;
+        }
+        if (st.turn) {
+            turn_planes(st.stored, item.planes.data(), st.turn, turned.data());
+            item.planes.swap(turned);
         }
         frame_result r;
         if (!module_frame(st.host, format, counts.frames, item.planes, out, r, error)) return fail(error, exit_failure);
@@ -194,8 +220,7 @@ static int run(run_state& st, const run_options& o) {
     int status = check_outputs(o);
     if (status == step_ok) status = open_input(st, o);
     int positions[key_count];
-    std::vector<std::string> notes;
-    if (status == step_ok) status = load_module(st, o, positions, notes);
+    if (status == step_ok) status = load_module(st, o, positions);
     if (status != step_ok) return status;
 
     contact_sheet sheet;
@@ -208,7 +233,7 @@ static int run(run_state& st, const run_options& o) {
     std::string error;
     if (!close_sink(st.sink, error)) return fail(error, exit_failure);
     if (!o.sheet.empty() && !sheet_write(sheet, o.sheet.c_str(), error)) return fail(error, exit_failure);
-    for (const std::string& note : notes) utf8_printf(stderr, "pulvax-run: %s\n", note.c_str());
+    for (const std::string& note : st.notes) utf8_printf(stderr, "pulvax-run: %s\n", note.c_str());
     utf8_printf(stderr, "pulvax-run: %d frames, %d changed%s\n", counts.frames, counts.changed,
             module_time_text(counts.times).c_str());
     return exit_done;

@@ -25,7 +25,8 @@ const char run_usage[] =
     "        sound). Any other name with an extension is a video file in the\n"
     "        container that extension names (.mp4, .mkv, .mov, .webm), the video\n"
     "        encoded, every audio stream of an input video file copied untouched,\n"
-    "        timestamps (variable frame rates too), rotation and colour tags kept;\n"
+    "        timestamps (variable frame rates too) and colour tags kept, the\n"
+    "        picture turned upright (see --no-autorotate);\n"
     "        a name without an extension is written as YUV4MPEG2. Without -o no\n"
     "        video is written.\n"
     "  --codec NAME           video encoder (default libx264 crf 18, High 10 for\n"
@@ -74,6 +75,11 @@ const char run_usage[] =
     "                         frames of a stream\n"
     "  --sheet FILE.png       contact sheet of one beat cycle's frames\n"
     "  --print-tracks         print the track values once the options are applied\n"
+#ifdef PULVAX_HAVE_FFMPEG
+    "  --no-autorotate        keep a video file's picture as stored; by default one\n"
+    "                         stored on its side (a rotation tag) is turned upright\n"
+    "                         before the filter, and the output carries no rotation\n"
+#endif
 #ifdef _WIN32
     "  --module PATH          the module file (default: pulvax.auf beside this\n"
     "                         program)\n"
@@ -136,6 +142,7 @@ struct option_texts {
     bool help = false;
     bool version = false;
     bool print_tracks = false;
+    bool no_autorotate = false;
     std::string output, sheet, module, fps, frames, codec, crf, beat_from, beat_nudge;
     std::vector<std::string> inputs;
     std::vector<std::string> tracks[key_count];  // every occurrence, in order
@@ -147,6 +154,7 @@ static CLI::Option* add_render_options(CLI::App& app, option_texts& t, CLI::Opti
     app.add_flag("-h,--help", t.help)->disable_flag_override();
     app.add_flag("--version", t.version)->disable_flag_override();
     app.add_flag("--print-tracks", t.print_tracks)->disable_flag_override();
+    app.add_flag("--no-autorotate", t.no_autorotate)->disable_flag_override();
     app.add_option("-o,--output", t.output);
     app.add_option("--sheet", t.sheet);
     app.add_option("--module", t.module);
@@ -289,6 +297,7 @@ bool parse_run_options(int argc, char** argv, run_options& o, std::string& error
     o.help = t.help;
     o.version = t.version;
     o.print_tracks = t.print_tracks;
+    o.autorotate = !t.no_autorotate;
     if (!t.inputs.empty()) o.input = t.inputs[0];
     const struct {
         const char* name;

@@ -33,6 +33,7 @@ struct run_options {
     std::string codec;  // --codec: video encoder for video file output, or empty
     int crf = -1;       // --crf, or -1
     bool print_tracks = false;
+    bool autorotate = true;  // false: --no-autorotate
     bool help = false;
     bool version = false;  // --version
     std::vector<track_setting> settings;  // in command-line order

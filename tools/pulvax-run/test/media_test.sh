@@ -81,7 +81,7 @@ ff -f lavfi -i "$src" -f lavfi -i sine=frequency=300 -t 1 -vf "setpts='if(lt(N,1
 ff -f lavfi -i "$src" -t 1 -c:v libx264 -color_primaries bt709 -color_trc bt709 -colorspace bt709 \
    -color_range pc colour.mp4
 ff -i colour.mp4 -c copy -metadata:s:v:0 rotate=90 tagged.mp4
-"$tool" tagged.mp4 -o tagged_out.mp4 2> err.txt || fail "tags: status $?: $(cat err.txt)"
+"$tool" tagged.mp4 -o tagged_out.mp4 --no-autorotate 2> err.txt || fail "tags: status $?: $(cat err.txt)"
 want="$(probe tagged.mp4 stream=color_range,color_space,color_transfer,color_primaries v) $(probe tagged.mp4 stream_side_data=rotation v)"
 got="$(probe tagged_out.mp4 stream=color_range,color_space,color_transfer,color_primaries v) $(probe tagged_out.mp4 stream_side_data=rotation v)"
 [ "$want" = "$got" ] || fail "tags: '$want' became '$got'"

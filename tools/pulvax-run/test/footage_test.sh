@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# The defaults pulvax-run takes for everyday footage, through the built tool
+# on clips that ffmpeg makes: a picture stored on its side turned upright
+# before the filter (landscape and portrait clips, every quarter turn; the
+# bounce along the axes shown, about the centre shown), the output without
+# a rotation; --no-autorotate; the reference point and phase length said on
+# stderr; the phase length at 24, 30, 50 and 60 fps.
+# usage: footage_test.sh TOOL WORKDIR
+source "$(dirname "${BASH_SOURCE[0]}")/test_lib.sh"
+tool=$1 work=$2
+need ffmpeg ffprobe
+start_in "$work"
+probe() {  # file entries
+  ffprobe -v error -select_streams v -show_entries "$1" -of default=nw=1:nk=1 "$2" | tr '\n' ' ' | sed 's/ $//'
+}
+# The frames of a YUV4MPEG2 stream or video file, as raw bytes.
+frames_md5() { ffmpeg -v error -nostdin -i "$1" -f rawvideo - | md5sum | cut -d' ' -f1; }
+
+# ffmpeg's own upright decode of a tagged clip, through the tool as a stream,
+# is what the tool must make of the clip itself: frames 0..29 with the
+# default beat (the last four of every ten frames bounce: 12 of 30).
+for stored in 320x180 180x320; do
+  ff -f lavfi -i "testsrc2=size=$stored:rate=30" -t 1 -c:v libx264 -pix_fmt yuv420p "plain_$stored.mp4"
+  w=${stored%x*} h=${stored#*x}
+  for turn in 90 180 270; do
+    clip="rot${turn}_$stored.mp4"
+    ff -i "plain_$stored.mp4" -c copy -metadata:s:v:0 rotate=$turn "$clip"
+    case $turn in 180) shown="${w}x${h}";; *) shown="${h}x${w}";; esac
+    sw=${shown%x*} sh=${shown#*x}
+    ff -i "$clip" -f yuv4mpegpipe upright.y4m
+    [ "$(head -1 upright.y4m | grep -o 'W[0-9]* H[0-9]*')" = "W$sw H$sh" ] || fail "$clip: ffmpeg shows $(head -1 upright.y4m)"
+    "$tool" upright.y4m -o want.y4m 2> /dev/null || fail "$clip: the upright stream failed"
+    "$tool" "$clip" -o got.y4m 2> err.txt || fail "$clip: status $?: $(cat err.txt)"
+    grep -q "turned .* degrees clockwise, upright as it is shown ($shown)" err.txt || fail "$clip: no note: $(cat err.txt)"
+    grep -q "reference point x $((sw / 2)), y $((sh / 2)): the centre of the $shown picture" err.txt ||
+      fail "$clip: reference point: $(cat err.txt)"
+    grep -q "30 frames, 12 changed" err.txt || fail "$clip: summary: $(cat err.txt)"
+    [ "$(frames_md5 got.y4m)" = "$(frames_md5 want.y4m)" ] || fail "$clip: frames differ from the upright stream's"
+    # A video file out: upright, and no rotation for players to apply again.
+    "$tool" "$clip" -o out.mp4 --crf 0 2> err.txt || fail "$clip: mp4 status $?: $(cat err.txt)"
+    [ "$(probe stream=width,height out.mp4)" = "$sw $sh" ] || fail "$clip: out.mp4 is $(probe stream=width,height out.mp4)"
+    [ -z "$(probe stream_side_data=rotation out.mp4)" ] || fail "$clip: out.mp4 keeps a rotation"
+  done
+done
+
+# --no-autorotate: as stored, the rotation kept for players.
+"$tool" rot90_320x180.mp4 -o kept.y4m --no-autorotate 2> err.txt || fail "no-autorotate: status $?: $(cat err.txt)"
+head -1 kept.y4m | grep -q "W320 H180" || fail "no-autorotate: $(head -1 kept.y4m)"
+grep -q "turned" err.txt && fail "no-autorotate: a note of turning: $(cat err.txt)"
+grep -q "reference point x 160, y 90:" err.txt || fail "no-autorotate: reference point: $(cat err.txt)"
+"$tool" rot90_320x180.mp4 -o kept.mp4 --no-autorotate 2> /dev/null || fail "no-autorotate: mp4 failed"
+[ "$(probe stream_side_data=rotation kept.mp4)" = "$(probe stream_side_data=rotation rot90_320x180.mp4)" ] ||
+  fail "no-autorotate: rotation '$(probe stream_side_data=rotation kept.mp4)'"
+
+# 4:2:2 cannot take a quarter turn: processed as stored, and said so.
+ff -f lavfi -i "testsrc2=size=320x180:rate=30" -t 0.2 -c:v libx264 -pix_fmt yuv422p p422.mp4
+ff -i p422.mp4 -c copy -metadata:s:v:0 rotate=90 r422.mp4
+"$tool" r422.mp4 -o r422.y4m 2> err.txt || fail "4:2:2: status $?: $(cat err.txt)"
+head -1 r422.y4m | grep -q "W320 H180" || fail "4:2:2: $(head -1 r422.y4m)"
+grep -q "cannot be turned by here: processed as stored" err.txt || fail "4:2:2: note: $(cat err.txt)"
+
+# The phase length for the rate, said with the summary and set in the track;
+# a number given is kept and not remarked on.
+for case in "24 1" "30 1" "50 2" "60 2" "30000/1001 1"; do
+  read -r fps want <<<"$case"
+  ff -f lavfi -i "testsrc2=size=64x48:rate=$fps" -frames 2 -pix_fmt yuv420p -f yuv4mpegpipe r.y4m
+  "$tool" r.y4m --print-tracks 2> err.txt || fail "$fps fps: status $?"
+  grep -q "tracks .*stretch-frames=$want " err.txt || fail "$fps fps: $(cat err.txt)"
+  grep -q "^pulvax-run: stretch-frames $want: bounces of about 0.13 s at " err.txt || fail "$fps fps: note: $(cat err.txt)"
+done
+"$tool" r.y4m --print-tracks --stretch-frames 3 2> err.txt || fail "stretch 3: status $?"
+grep -q "stretch-frames=3 " err.txt || fail "stretch 3: $(cat err.txt)"
+grep -q "^pulvax-run: stretch-frames 3:" err.txt && fail "stretch 3: remarked on: $(cat err.txt)"
+"$tool" r.y4m --print-tracks --ref-x 5 --ref-y 6 2> err.txt || fail "ref given: status $?"
+grep -q "reference point" err.txt && fail "ref given: remarked on: $(cat err.txt)"
+grep -q "ref-x=5 ref-y=6 " err.txt || fail "ref given: $(cat err.txt)"
+
+finish "all footage tests passed"
