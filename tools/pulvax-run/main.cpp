@@ -4,7 +4,10 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <stdlib.h>
+
 #include <chrono>
+#include <thread>
 #include <new>
 #include <string>
 #include <vector>
@@ -14,6 +17,7 @@
 #include "tools/pulvax-run/frame_sink.h"
 #include "tools/pulvax-run/frame_source.h"
 #include "tools/pulvax-run/frame_turn.h"
+#include "tools/pulvax-run/item_queue.h"
 #include "tools/pulvax-run/run_beat.h"
 #include "tools/pulvax-run/run_module.h"
 #include "tools/pulvax-run/run_options.h"
@@ -169,50 +173,132 @@ struct run_counts {
     std::vector<int> times;  // the module's time of each timed frame, ms
 };
 
-// Every frame: read, through the module, written, and onto the sheet; the
-// input's audio packets written as they come.
-static int render(run_state& st, const run_options& o, contact_sheet& sheet, run_counts& counts) {
-    std::string error;
-    const y4m_format& format = st.source.format;
-    const bool progress = is_terminal(stderr);
-    const auto started = std::chrono::steady_clock::now();
-    source_item item;
-    std::vector<uint8_t> out, turned(st.turn ? frame_bytes(format) : 0);
-    for (;;) {
-        const int got = next_item(st.source, item, error);
-        if (got < 0) {
-            if (progress) fputc('\n', stderr);
-            return fail(error, exit_failure);
-        }
-        if (got == 0) break;
-        if (item.kind == item_audio) {
-            // The input's sound, copied in its place between the frames.
-            if (!sink_audio(st.sink, item.audio.get(), error)) {
-                if (progress) fputc('\n', stderr);
-                return fail(error, exit_failure);
-            }
-            continue;
-        }
-        if (st.turn) {
-            turn_planes(st.stored, item.planes.data(), st.turn, turned.data());
-            item.planes.swap(turned);
-        }
-        frame_result r;
-        if (!module_frame(st.host, format, counts.frames, item.planes, out, r, error)) return fail(error, exit_failure);
-        if (!sink_frame(st.sink, format, out, item.pts, error)) {
-            if (progress) fputc('\n', stderr);
-            return fail(error, exit_failure);
-        }
-        if (!o.sheet.empty()) sheet_add(sheet, counts.frames, format, editor_output(st.host), format.w);
-        if (r.changed) counts.changed++;
-        if (r.timed) counts.times.push_back(r.time_ms);
-        counts.frames++;
-        if (progress) {
-            const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - started;
-            show_progress(counts.frames, st.source.total, spent.count());
-        }
+// The three stages of the frame loop. Reading: the next item of the source,
+// a frame turned upright where the picture is stored on its side; 1, 0 at
+// the end, -1 with a message.
+static int read_stage(run_state& st, source_item& item, std::vector<uint8_t>& turned, std::string& error) {
+    const int got = next_item(st.source, item, error);
+    if (got == 1 && item.kind == item_frame && st.turn) {
+        turned.resize(frame_bytes(st.source.format));
+        turn_planes(st.stored, item.planes.data(), st.turn, turned.data());
+        item.planes.swap(turned);
     }
-    if (progress) fprintf(stderr, "\r%70s\r", "");
+    return got;
+}
+
+// Filtering (the module's thread, the only one that calls it): a frame
+// through the module, onto the sheet and counted; its planes become the
+// frame to write (out takes the planes read, to be reused).
+static bool filter_stage(run_state& st, const run_options& o, contact_sheet& sheet, run_counts& counts,
+                         source_item& item, std::vector<uint8_t>& out, std::string& error) {
+    const y4m_format& format = st.source.format;
+    frame_result r;
+    if (!module_frame(st.host, format, counts.frames, item.planes, out, r, error)) return false;
+    item.planes.swap(out);
+    if (!o.sheet.empty()) sheet_add(sheet, counts.frames, format, editor_output(st.host), format.w);
+    if (r.changed) counts.changed++;
+    if (r.timed) counts.times.push_back(r.time_ms);
+    counts.frames++;
+    return true;
+}
+
+// Writing: a filtered frame, or the input's sound copied in its place
+// between the frames.
+static bool write_stage(run_state& st, const source_item& item, std::string& error) {
+    if (item.kind == item_audio) return sink_audio(st.sink, item.audio.get(), error);
+    return sink_frame(st.sink, st.source.format, item.planes, item.pts, error);
+}
+
+struct progress_line {
+    bool shown;
+    std::chrono::steady_clock::time_point started;
+    long long total;
+};
+
+static void progress_step(const progress_line& p, int frames) {
+    if (!p.shown) return;
+    const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - p.started;
+    show_progress(frames, p.total, spent.count());
+}
+
+// The whole loop on this thread: what PULVAX_RUN_THREADS=1 asks for.
+static bool render_serial(run_state& st, const run_options& o, contact_sheet& sheet, run_counts& counts,
+                          const progress_line& progress, std::string& error) {
+    source_item item;
+    std::vector<uint8_t> out, turned;
+    for (;;) {
+        const int got = read_stage(st, item, turned, error);
+        if (got < 0) return false;
+        if (got == 0) return true;
+        if (item.kind == item_frame && !filter_stage(st, o, sheet, counts, item, out, error)) return false;
+        if (!write_stage(st, item, error)) return false;
+        if (item.kind == item_frame) progress_step(progress, counts.frames);
+    }
+}
+
+// Reading, filtering and writing on three threads, with two small queues
+// between them: the items keep the input's order, frames and audio packets
+// alike, and the module is called from this thread only, as the editor
+// does. A failure anywhere reaches the writer after every item before it,
+// as in the serial loop, and stops the other stages.
+static bool render_threaded(run_state& st, const run_options& o, contact_sheet& sheet, run_counts& counts,
+                            const progress_line& progress, std::string& error) {
+    item_queue read, filtered;
+    std::string write_error;  // the writer's own, or the failure it was handed
+    std::thread reader([&] {
+        std::vector<uint8_t> turned;
+        for (;;) {
+            loop_item li;
+            const int got = read_stage(st, li.item, turned, li.error);
+            li.kind = got < 0 ? loop_error : got == 0 ? loop_end : li.item.kind == item_frame ? loop_frame : loop_audio;
+            if (!queue_put(read, std::move(li)) || got <= 0) return;
+        }
+    });
+    std::thread writer([&] {
+        loop_item li;
+        while (queue_take(filtered, li)) {
+            if (li.kind == loop_end) return;
+            if (li.kind == loop_error) {
+                write_error = li.error;
+                return;
+            }
+            if (!write_stage(st, li.item, write_error)) {
+                queue_close(filtered);
+                queue_close(read);
+                return;
+            }
+        }
+    });
+    std::vector<uint8_t> out;
+    loop_item li;
+    while (queue_take(read, li)) {
+        const loop_item_kind kind = li.kind;
+        if (kind == loop_frame && !filter_stage(st, o, sheet, counts, li.item, out, li.error)) li.kind = loop_error;
+        const bool last = li.kind == loop_error || li.kind == loop_end;
+        if (!queue_put(filtered, std::move(li)) || last) break;
+        if (kind == loop_frame) progress_step(progress, counts.frames);
+    }
+    queue_close(read);  // the reader stops at its next item
+    writer.join();
+    reader.join();
+    error = write_error;
+    return error.empty();
+}
+
+// Every frame: read, through the module, written, and onto the sheet; the
+// input's audio packets written in their place.
+static int render(run_state& st, const run_options& o, contact_sheet& sheet, run_counts& counts) {
+    const progress_line progress = {is_terminal(stderr), std::chrono::steady_clock::now(), st.source.total};
+    const char* threads = getenv("PULVAX_RUN_THREADS");
+    const bool serial = threads && strcmp(threads, "1") == 0;
+    std::string error;
+    const bool ok = serial ? render_serial(st, o, sheet, counts, progress, error)
+                           : render_threaded(st, o, sheet, counts, progress, error);
+    if (!ok) {
+        if (progress.shown) fputc('\n', stderr);
+        return fail(error, exit_failure);
+    }
+    if (progress.shown) fprintf(stderr, "\r%70s\r", "");
     return step_ok;
 }
 
