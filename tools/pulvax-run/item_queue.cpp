@@ -25,3 +25,16 @@ void queue_close(item_queue& q) {
     q.items.clear();
     q.changed.notify_all();
 }
+
+std::vector<uint8_t> pool_take(buffer_pool& pool) {
+    std::lock_guard<std::mutex> hold(pool.lock);
+    if (pool.spare.empty()) return std::vector<uint8_t>();
+    std::vector<uint8_t> b = std::move(pool.spare.back());
+    pool.spare.pop_back();
+    return b;
+}
+
+void pool_give(buffer_pool& pool, std::vector<uint8_t>&& b) {
+    std::lock_guard<std::mutex> hold(pool.lock);
+    if (pool.spare.size() < 8) pool.spare.push_back(std::move(b));
+}

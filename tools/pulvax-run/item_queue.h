@@ -9,6 +9,7 @@
 #include <deque>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "tools/pulvax-run/frame_source.h"
 
@@ -27,6 +28,18 @@ struct item_queue {
     size_t capacity = 4;
     bool closed = false;  // no more items taken or handed on
 };
+
+// Frame buffers handed back by the writer for the reader to fill again
+// (a fresh one of a few megabytes a frame costs the system's page clearing).
+struct buffer_pool {
+    std::mutex lock;
+    std::vector<std::vector<uint8_t>> spare;
+};
+
+// A spare buffer, or an empty one.
+std::vector<uint8_t> pool_take(buffer_pool& pool);
+// Keeps b for pool_take, up to a few.
+void pool_give(buffer_pool& pool, std::vector<uint8_t>&& b);
 
 // Waits for room; false (the item dropped) once the queue is closed.
 bool queue_put(item_queue& q, loop_item&& item);

@@ -244,11 +244,13 @@ static bool render_serial(run_state& st, const run_options& o, contact_sheet& sh
 static bool render_threaded(run_state& st, const run_options& o, contact_sheet& sheet, run_counts& counts,
                             const progress_line& progress, std::string& error) {
     item_queue read, filtered;
+    buffer_pool buffers;
     std::string write_error;  // the writer's own, or the failure it was handed
     std::thread reader([&] {
         std::vector<uint8_t> turned;
         for (;;) {
             loop_item li;
+            li.item.planes = pool_take(buffers);
             const int got = read_stage(st, li.item, turned, li.error);
             li.kind = got < 0 ? loop_error : got == 0 ? loop_end : li.item.kind == item_frame ? loop_frame : loop_audio;
             if (!queue_put(read, std::move(li)) || got <= 0) return;
@@ -267,6 +269,7 @@ static bool render_threaded(run_state& st, const run_options& o, contact_sheet& 
                 queue_close(read);
                 return;
             }
+            pool_give(buffers, std::move(li.item.planes));
         }
     });
     std::vector<uint8_t> out;

@@ -79,6 +79,7 @@ grep -q "ref-x=5 ref-y=6 " err.txt || fail "ref given: $(cat err.txt)"
 # The same packets in the same order, frames and both audio streams, and
 # for a cut file the same frames written before the same message and status.
 packets() { ffmpeg -v error -nostdin -i "$1" -map 0 -c copy -f framemd5 - | grep -v '^#'; }
+said() { sed 's/; module time per frame.*//' "$1"; }  # the module's times vary from run to run
 ff -f lavfi -i "testsrc2=size=160x90:rate=30" -f lavfi -i sine=frequency=440:sample_rate=48000 \
    -f lavfi -i sine=frequency=660:sample_rate=44100 -t 2 -map 0 -map 1 -map 2 \
    -c:v libx264 -pix_fmt yuv420p -c:a aac -shortest two_audio.mkv
@@ -88,14 +89,14 @@ packets threaded.mkv > threaded.md5
 packets serial.mkv > serial.md5
 cmp -s threaded.md5 serial.md5 || fail "threaded and serial runs differ: $(diff threaded.md5 serial.md5 | head -5)"
 [ "$(cut -d, -f1 threaded.md5 | sort -u | tr '\n' ' ')" = "0 1 2 " ] || fail "threaded: streams $(cut -d, -f1 threaded.md5 | sort -u)"
-cmp -s threaded.txt serial.txt || fail "threaded and serial say different things: $(cat threaded.txt serial.txt)"
+[ "$(said threaded.txt)" = "$(said serial.txt)" ] || fail "threaded and serial say different things: $(cat threaded.txt serial.txt)"
 head -c 60000 two_audio.mkv > cut.mkv
 "$tool" cut.mkv -o - > cut_threaded.y4m 2> cut_threaded.txt
 t=$?
 PULVAX_RUN_THREADS=1 "$tool" cut.mkv -o - > cut_serial.y4m 2> cut_serial.txt
 [ "$t" = $? ] || fail "cut: status $t threaded, $? serial"
 cmp -s cut_threaded.y4m cut_serial.y4m || fail "cut: different frames"
-cmp -s cut_threaded.txt cut_serial.txt || fail "cut: $(cat cut_threaded.txt cut_serial.txt)"
+[ "$(said cut_threaded.txt)" = "$(said cut_serial.txt)" ] || fail "cut: $(cat cut_threaded.txt cut_serial.txt)"
 # A writer that fails (a full disk) stops the loop with its message.
 "$tool" two_audio.mkv -o /dev/full 2> full.txt
 [ $? = 1 ] && grep -q "/dev/full" full.txt || fail "full: $(cat full.txt)"
