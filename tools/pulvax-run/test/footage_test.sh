@@ -68,6 +68,9 @@ for case in "24 1" "30 1" "50 2" "60 2" "30000/1001 1"; do
   grep -q "tracks .*stretch-frames=$want " err.txt || fail "$fps fps: $(cat err.txt)"
   grep -q "^pulvax-run: stretch-frames $want: bounces of about 0.13 s at " err.txt || fail "$fps fps: note: $(cat err.txt)"
 done
+ff -f lavfi -i "testsrc2=size=64x48:rate=60" -frames 2 -pix_fmt yuv420p -f yuv4mpegpipe r60.y4m
+"$tool" r60.y4m --print-tracks --stretch-frames 3 --stretch-frames auto 2> err.txt || fail "stretch auto: status $?"
+grep -q "stretch-frames=2 " err.txt && grep -q "^pulvax-run: stretch-frames 2:" err.txt || fail "stretch auto: $(cat err.txt)"
 "$tool" r.y4m --print-tracks --stretch-frames 3 2> err.txt || fail "stretch 3: status $?"
 grep -q "stretch-frames=3 " err.txt || fail "stretch 3: $(cat err.txt)"
 grep -q "^pulvax-run: stretch-frames 3:" err.txt && fail "stretch 3: remarked on: $(cat err.txt)"
