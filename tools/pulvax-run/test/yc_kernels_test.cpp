@@ -111,8 +111,8 @@ TEST_P(yc_kernel_level, short_rows_stay_in_their_bounds) {
             for (int i = 0; i < n + 2 * guard; i++) {
                 const bool inside = i >= guard && i < guard + n;
                 const int j = i - guard;
-                const int v = bytes == 1 ? row[j < 0 ? 0 : j] : row[2 * j] | row[2 * j + 1] << 8;
                 if (inside) {
+                    const int v = bytes == 1 ? row[j] : row[2 * j] | row[2 * j + 1] << 8;
                     ASSERT_EQ(yc[i], sample_to_yc(s, v)) << kind_text(GetParam(), p) << ", n " << n << ", " << j;
                     const int b = bytes == 1 ? back[i] : back[2 * i] | back[2 * i + 1] << 8;
                     ASSERT_EQ(b, yc_to_sample(s, yc[i])) << kind_text(GetParam(), p) << ", n " << n;
