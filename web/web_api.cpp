@@ -167,7 +167,7 @@ void web_yc_to_rgba(const PIXEL_YC* yc, uint8_t* rgba, int w, int h) {
     const size_t area = size_t(w) * h;
     for (size_t i = 0; i < area; i++) {
         uint8_t* p = &rgba[4 * i];
-        ycbcr_to_rgb(yc_to_luma(yc[i].y), yc_to_chroma(yc[i].cb), yc_to_chroma(yc[i].cr), p[0], p[1], p[2]);
+        yc_to_rgb(yc[i], p);
         p[3] = 255;
     }
 }

@@ -13,8 +13,17 @@ const int start_frame_min = track_s[track_start_frame], start_frame_max = track_
 const int period_min = track_s[track_period], period_max = track_e[track_period];
 const int period_div_max = track_e[track_period_div];
 const int bpm_x10_min = track_s[track_bpm_x10], bpm_x10_max = track_e[track_bpm_x10];
+const int stretch_min = track_s[track_stretch_frames], stretch_max = track_e[track_stretch_frames];
 
 }  // namespace
+
+int stretch_frames_for_rate(int fps_num, int fps_den) {
+    if (fps_num <= 0 || fps_den <= 0) return stretch_min;
+    // round(fps * 13 / 400), halves up, in integers.
+    const long long n = 13LL * fps_num, d = 400LL * fps_den;
+    const long long frames = (2 * n + d) / (2 * d);
+    return int(std::max<long long>(stretch_min, std::min<long long>(stretch_max, frames)));
+}
 
 beat_editor_values beat_for_editor(const beat_result& result, int fps_num, int fps_den, double nudge_ms) {
     beat_editor_values v;
@@ -43,5 +52,6 @@ beat_editor_values beat_for_editor(const beat_result& result, int fps_num, int f
     first = std::max(start_frame_min - 0.5, std::min(start_frame_max + 0.49, first));
     v.first_beat_frame = first;
     v.start_frame = int(floor(first + 0.5));
+    v.stretch_frames = stretch_frames_for_rate(fps_num, fps_den);
     return v;
 }

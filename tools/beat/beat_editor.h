@@ -10,7 +10,13 @@ struct beat_editor_values {
     int period_div = 0;     // "周期div": 100 (hundredths of a frame) unless a beat is longer than 100 frames
     double frames_per_beat = 0;   // unrounded
     double first_beat_frame = 0;  // the beat start_frame holds, on the frame scale, unrounded
+    int stretch_frames = 0;  // "伸縮F": stretch_frames_for_rate at the video's rate
 };
+
+// "伸縮F" for a video at fps_num / fps_den frames per second (both positive):
+// the phase length that makes the four phases of a bounce last about 0.13 s
+// (four frames at 30 fps), round(fps * 0.13 / 4), within the track's range.
+int stretch_frames_for_rate(int fps_num, int fps_den);
 
 // Track values for a video at fps_num / fps_den frames per second (both
 // positive), with the beat moved later by nudge_ms milliseconds (earlier when

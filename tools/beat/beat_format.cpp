@@ -32,9 +32,10 @@ std::string format_beat_text(const beat_result& r, const beat_editor_values& v, 
     append(out, "confidence   %.2f\n", r.confidence);
     append(out, "for the editor at %s fps (%.4f frames per beat):\n", fps_text(fps_num, fps_den).c_str(),
            v.frames_per_beat);
-    append(out, "  %s %d   %s %d   %s %d   %s %d\n", track_label_utf8[track_period], v.period,
+    append(out, "  %s %d   %s %d   %s %d   %s %d   %s %d\n", track_label_utf8[track_period], v.period,
            track_label_utf8[track_period_div], v.period_div, track_label_utf8[track_bpm_x10], v.bpm_x10,
-           track_label_utf8[track_start_frame], v.start_frame);
+           track_label_utf8[track_start_frame], v.start_frame, track_label_utf8[track_stretch_frames],
+           v.stretch_frames);
     append(out, "alternatives x2 %.1f BPM (%.4f, first beat %.3f s), /2 %.1f BPM (%.4f, first beat %.3f s)\n",
            r.doubled.bpm, r.doubled.bpm, r.doubled.first_beat_s, r.halved.bpm, r.halved.bpm,
            r.halved.first_beat_s);
@@ -47,6 +48,7 @@ std::string format_beat_json(const beat_result& r, const beat_editor_values& v, 
            r.first_beat_s, r.confidence, r.reliable ? "true" : "false");
     append(out, "\"bpm_x10\":%d,\"start_frame\":%d,\"period\":%d,\"period_div\":%d,", v.bpm_x10,
            v.start_frame, v.period, v.period_div);
+    append(out, "\"stretch_frames\":%d,", v.stretch_frames);
     append(out, "\"frames_per_beat\":%.12g,\"fps\":%.12g,", v.frames_per_beat, double(fps_num) / fps_den);
     append(out, "\"double\":{\"bpm\":%.12g,\"first_beat_s\":%.9g},", r.doubled.bpm, r.doubled.first_beat_s);
     append(out, "\"half\":{\"bpm\":%.12g,\"first_beat_s\":%.9g}}\n", r.halved.bpm, r.halved.first_beat_s);

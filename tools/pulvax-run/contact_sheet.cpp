@@ -61,8 +61,7 @@ void sheet_add(contact_sheet& sheet, int frame, const y4m_format& f, const PIXEL
                 const PIXEL_YC* row = picture + static_cast<ptrdiff_t>(y) * pitch;
                 for (int x = tx * k; x < (tx + 1) * k && x < f.w; x++) {
                     uint8_t rgb[3];
-                    ycbcr_to_rgb(yc_to_luma(row[x].y), yc_to_chroma(row[x].cb),
-                                 yc_to_chroma(row[x].cr), rgb[0], rgb[1], rgb[2]);
+                    yc_to_rgb(row[x], rgb);
                     for (int c = 0; c < 3; c++) sum[c] += rgb[c];
                     n++;
                 }

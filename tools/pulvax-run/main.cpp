@@ -4,7 +4,10 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <stdlib.h>
+
 #include <chrono>
+#include <thread>
 #include <new>
 #include <string>
 #include <vector>
@@ -13,6 +16,8 @@
 #include "tools/pulvax-run/contact_sheet.h"
 #include "tools/pulvax-run/frame_sink.h"
 #include "tools/pulvax-run/frame_source.h"
+#include "tools/pulvax-run/frame_turn.h"
+#include "tools/pulvax-run/item_queue.h"
 #include "tools/pulvax-run/run_beat.h"
 #include "tools/pulvax-run/run_module.h"
 #include "tools/pulvax-run/run_options.h"
@@ -34,6 +39,11 @@ struct run_state {
     editor_host host;
     bool loaded = false;
     frame_sink sink;
+    // A picture stored on its side is turned upright before the filter:
+    // turn degrees clockwise from stored (source.format is the turned one).
+    int turn = 0;
+    y4m_format stored;
+    std::vector<std::string> notes;  // the defaults taken for the footage, said with the summary
 };
 
 static void finish(run_state& st) {
@@ -153,6 +163,23 @@ static int open_input(run_state& st, const run_options& o) {
         utf8_printf(stderr, "pulvax-run: %s is interlaced (I%c); its frames are processed as whole "
                         "frames, both fields together\n", st.source.name.c_str(), format.interlace);
     }
+#ifdef PULVAX_HAVE_FFMPEG
+    const int rotation = st.source.media ? media_display_rotation(st.source.media) : 0;
+    if (rotation != 0 && o.autorotate) {
+        const std::string degrees = std::to_string(rotation);
+        if (can_turn(format, rotation)) {
+            st.turn = rotation;
+            st.stored = format;
+            format = turned_format(format, rotation);
+            st.notes.push_back("the picture turned " + degrees + " degrees clockwise, upright as it is shown (" +
+                               std::to_string(format.w) + "x" + std::to_string(format.h) +
+                               "); --no-autorotate keeps it as stored");
+        } else {
+            st.notes.push_back("the picture is shown turned " + degrees +
+                               " degrees, which its chroma layout cannot be turned by here: processed as stored");
+        }
+    }
+#endif
     return step_ok;
 }
 
@@ -172,6 +199,7 @@ static int load_module(run_state& st, const run_options& o, int positions[key_co
         return fail(error, exit_failure);
     }
     if (!beat_summary.empty()) utf8_printf(stderr, "pulvax-run: %s\n", beat_summary.c_str());
+    footage_defaults(st.host, positions, format.w, format.h, format.rate, format.scale, settings, st.notes);
     if (!check_settings(st.host, positions, settings, error)) return fail(error, exit_usage);
     if (!module_start(st.host, positions, format, error)) return fail(error, exit_failure);
     if (!apply_settings(st.host, positions, settings, error)) return fail(error, exit_failure);
@@ -188,6 +216,7 @@ static int open_output(run_state& st, const run_options& o) {
     media_settings encoding;
     encoding.codec = o.codec;
     encoding.crf = o.crf;
+    encoding.keep_rotation = st.turn == 0;
     if (!open_sink(st.sink, o.output, st.source.format, st.source, encoding, error)) return fail(error, exit_failure);
 #ifdef PULVAX_HAVE_FFMPEG
     if (st.sink.kind == sink_y4m && st.source.media && media_audio_streams(st.source.media) > 0) {
@@ -208,47 +237,140 @@ struct run_counts {
     std::vector<int> times;  // the module's time of each timed frame, ms
 };
 
-// Every frame: read, through the module, written, and onto the sheet; the
-// input's audio packets written as they come.
-static int render(run_state& st, const run_options& o, contact_sheet& sheet, run_counts& counts) {
-    std::string error;
-    const y4m_format& format = st.source.format;
-    const bool progress = is_terminal(stderr);
-    const auto started = std::chrono::steady_clock::now();
-    source_item item;
-    std::vector<uint8_t> out;
-    for (;;) {
-        if (stop_signal() != 0) break;  // run() says so
-        const int got = next_item(st.source, item, error);
-        if (got < 0) {
-            if (progress) fputc('\n', stderr);
-            return fail(error, exit_failure);
-        }
-        if (got == 0) break;
-        if (item.kind == item_audio) {
-            // The input's sound, copied in its place between the frames.
-            if (!sink_audio(st.sink, item.audio.get(), error)) {
-                if (progress) fputc('\n', stderr);
-                return fail(error, exit_failure);
-            }
-            continue;
-        }
-        frame_result r;
-        if (!module_frame(st.host, format, counts.frames, item.planes, out, r, error)) return fail(error, exit_failure);
-        if (!sink_frame(st.sink, format, out, item.pts, error)) {
-            if (progress) fputc('\n', stderr);
-            return fail(error, exit_failure);
-        }
-        if (!o.sheet.empty()) sheet_add(sheet, counts.frames, format, editor_output(st.host), format.w);
-        if (r.changed) counts.changed++;
-        if (r.timed) counts.times.push_back(r.time_ms);
-        counts.frames++;
-        if (progress) {
-            const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - started;
-            show_progress(counts.frames, st.source.total, spent.count());
-        }
+// The three stages of the frame loop. Reading: the next item of the source,
+// a frame turned upright where the picture is stored on its side; 1, 0 at
+// the end, -1 with a message.
+static int read_stage(run_state& st, source_item& item, std::vector<uint8_t>& turned, std::string& error) {
+    const int got = next_item(st.source, item, error);
+    if (got == 1 && item.kind == item_frame && st.turn) {
+        turned.resize(frame_bytes(st.source.format));
+        turn_planes(st.stored, item.planes.data(), st.turn, turned.data());
+        item.planes.swap(turned);
     }
-    if (progress) fprintf(stderr, "\r%70s\r", "");
+    return got;
+}
+
+// Filtering (the module's thread, the only one that calls it): a frame
+// through the module, onto the sheet and counted; its planes become the
+// frame to write (out takes the planes read, to be reused).
+static bool filter_stage(run_state& st, const run_options& o, contact_sheet& sheet, run_counts& counts,
+                         source_item& item, std::vector<uint8_t>& out, std::string& error) {
+    const y4m_format& format = st.source.format;
+    frame_result r;
+    if (!module_frame(st.host, format, counts.frames, item.planes, out, r, error)) return false;
+    item.planes.swap(out);
+    if (!o.sheet.empty()) sheet_add(sheet, counts.frames, format, editor_output(st.host), format.w);
+    if (r.changed) counts.changed++;
+    if (r.timed) counts.times.push_back(r.time_ms);
+    counts.frames++;
+    return true;
+}
+
+// Writing: a filtered frame, or the input's sound copied in its place
+// between the frames.
+static bool write_stage(run_state& st, const source_item& item, std::string& error) {
+    if (item.kind == item_audio) return sink_audio(st.sink, item.audio.get(), error);
+    return sink_frame(st.sink, st.source.format, item.planes, item.pts, error);
+}
+
+struct progress_line {
+    bool shown;
+    std::chrono::steady_clock::time_point started;
+    long long total;
+};
+
+static void progress_step(const progress_line& p, int frames) {
+    if (!p.shown) return;
+    const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - p.started;
+    show_progress(frames, p.total, spent.count());
+}
+
+// The whole loop on this thread: what PULVAX_RUN_THREADS=1 asks for.
+static bool render_serial(run_state& st, const run_options& o, contact_sheet& sheet, run_counts& counts,
+                          const progress_line& progress, std::string& error) {
+    source_item item;
+    std::vector<uint8_t> out, turned;
+    for (;;) {
+        if (stop_signal() != 0) return true;  // run() says so
+        const int got = read_stage(st, item, turned, error);
+        if (got < 0) return false;
+        if (got == 0) return true;
+        if (item.kind == item_frame && !filter_stage(st, o, sheet, counts, item, out, error)) return false;
+        if (!write_stage(st, item, error)) return false;
+        if (item.kind == item_frame) progress_step(progress, counts.frames);
+    }
+}
+
+// Reading, filtering and writing on three threads, with two small queues
+// between them: the items keep the input's order, frames and audio packets
+// alike, and the module is called from this thread only, as the editor
+// does. A failure anywhere reaches the writer after every item before it,
+// as in the serial loop, and stops the other stages.
+static bool render_threaded(run_state& st, const run_options& o, contact_sheet& sheet, run_counts& counts,
+                            const progress_line& progress, std::string& error) {
+    item_queue read, filtered;
+    buffer_pool buffers;
+    std::string write_error;  // the writer's own, or the failure it was handed
+    hold_stop_signals(true);  // for this thread and the writer
+    std::thread reader([&] {
+        hold_stop_signals(false);
+        std::vector<uint8_t> turned;
+        for (;;) {
+            loop_item li;
+            li.item.planes = pool_take(buffers);
+            // A stop ends the input here; run() says so.
+            const int got = stop_signal() != 0 ? 0 : read_stage(st, li.item, turned, li.error);
+            li.kind = got < 0 ? loop_error : got == 0 ? loop_end : li.item.kind == item_frame ? loop_frame : loop_audio;
+            if (!queue_put(read, std::move(li)) || got <= 0) return;
+        }
+    });
+    std::thread writer([&] {
+        loop_item li;
+        while (queue_take(filtered, li)) {
+            if (li.kind == loop_end) return;
+            if (li.kind == loop_error) {
+                write_error = li.error;
+                return;
+            }
+            if (!write_stage(st, li.item, write_error)) {
+                queue_close(filtered);
+                queue_close(read);
+                return;
+            }
+            pool_give(buffers, std::move(li.item.planes));
+        }
+    });
+    std::vector<uint8_t> out;
+    loop_item li;
+    while (queue_take(read, li)) {
+        const loop_item_kind kind = li.kind;
+        if (kind == loop_frame && !filter_stage(st, o, sheet, counts, li.item, out, li.error)) li.kind = loop_error;
+        const bool last = li.kind == loop_error || li.kind == loop_end;
+        if (!queue_put(filtered, std::move(li)) || last) break;
+        if (kind == loop_frame) progress_step(progress, counts.frames);
+    }
+    queue_close(read);  // the reader stops at its next item
+    writer.join();
+    reader.join();
+    hold_stop_signals(false);
+    error = write_error;
+    return error.empty();
+}
+
+// Every frame: read, through the module, written, and onto the sheet; the
+// input's audio packets written in their place.
+static int render(run_state& st, const run_options& o, contact_sheet& sheet, run_counts& counts) {
+    const progress_line progress = {is_terminal(stderr), std::chrono::steady_clock::now(), st.source.total};
+    const char* threads = getenv("PULVAX_RUN_THREADS");
+    const bool serial = threads && strcmp(threads, "1") == 0;
+    std::string error;
+    const bool ok = serial ? render_serial(st, o, sheet, counts, progress, error)
+                           : render_threaded(st, o, sheet, counts, progress, error);
+    if (!ok) {
+        if (progress.shown) fputc('\n', stderr);
+        return fail(error, exit_failure);
+    }
+    if (progress.shown) fprintf(stderr, "\r%70s\r", "");
     return step_ok;
 }
 
@@ -280,6 +402,7 @@ static int run(run_state& st, const run_options& o) {
     std::string error;
     if (!close_sink(st.sink, error)) return fail(error, exit_failure);
     if (!o.sheet.empty() && !sheet_write(sheet, o.sheet.c_str(), error)) return fail(error, exit_failure);
+    for (const std::string& note : st.notes) utf8_printf(stderr, "pulvax-run: %s\n", note.c_str());
     utf8_printf(stderr, "pulvax-run: %d frames, %d changed%s\n", counts.frames, counts.changed,
             module_time_text(counts.times).c_str());
     return exit_done;

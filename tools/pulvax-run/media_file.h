@@ -24,6 +24,9 @@ typedef std::unique_ptr<media_packet, media_packet_free> media_packet_ptr;
 struct media_settings {
     std::string codec;  // encoder name, or empty for the default
     int crf = -1;       // quality, or -1 for the default (18)
+    // False where the frames come already turned upright: the output then
+    // carries no rotation of the input's.
+    bool keep_rotation = true;
 };
 
 // Why a file did not open as a video file.

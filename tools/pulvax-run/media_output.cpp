@@ -127,7 +127,7 @@ static bool open_encoder_on_a_clock(media_output* out, const media_input* in, co
 }
 
 // The video stream, with the input's rotation (display matrix) and tags.
-static bool add_video_stream(media_output* out, const media_input* in, std::string& error) {
+static bool add_video_stream(media_output* out, const media_input* in, bool keep_rotation, std::string& error) {
     AVStream* st = out->video_st = avformat_new_stream(out->fmt, nullptr);
     if (!st || avcodec_parameters_from_context(st->codecpar, out->enc) < 0) {
         error = "out of memory";
@@ -140,6 +140,10 @@ static bool add_video_stream(media_output* out, const media_input* in, std::stri
     const AVStream* in_st = in->file.fmt->streams[in->file.stream];
     av_dict_copy(&st->metadata, in_st->metadata, 0);
     av_dict_copy(&out->fmt->metadata, in->file.fmt->metadata, 0);
+    if (!keep_rotation) {
+        av_dict_set(&st->metadata, "rotate", nullptr, 0);
+        return true;
+    }
     size_t size = 0;
     const uint8_t* matrix = av_stream_get_side_data(in_st, AV_PKT_DATA_DISPLAYMATRIX, &size);
     if (matrix) {
@@ -258,7 +262,7 @@ media_output* media_open_output(const std::string& path, const y4m_format& f, me
     out->audio_pkt = av_packet_alloc();
     bool ok = out->frame && out->pkt && out->audio_pkt;
     if (!ok) error = "out of memory";
-    ok = ok && open_encoder_on_a_clock(out, audio_from, s, error) && add_video_stream(out, audio_from, error) &&
+    ok = ok && open_encoder_on_a_clock(out, audio_from, s, error) && add_video_stream(out, audio_from, s.keep_rotation, error) &&
          (!audio_from || add_audio_streams(out, audio_from, error));
     if (ok && !(out->fmt->oformat->flags & AVFMT_NOFILE)) {
         const int r = avio_open(&out->fmt->pb, path.c_str(), AVIO_FLAG_WRITE);

@@ -19,6 +19,10 @@ void ycbcr_to_rgb(int y, int cb, int cr, uint8_t& r, uint8_t& g, uint8_t& b) {
     b = clamp_byte(floor_div(298 * c + 516 * d + 128, 256));
 }
 
+void yc_to_rgb(const PIXEL_YC& p, uint8_t rgb[3]) {
+    ycbcr_to_rgb(yc_to_luma(p.y), yc_to_chroma(p.cb), yc_to_chroma(p.cr), rgb[0], rgb[1], rgb[2]);
+}
+
 void rgb_to_planes(const y4m_format& f, const uint8_t* rgb, uint8_t* planes) {
     const size_t area = static_cast<size_t>(f.w) * f.h;
     std::vector<uint8_t> full_cb(area), full_cr(area);

@@ -1,10 +1,11 @@
 #include "tools/pulvax-run/run_module.h"
 
-#include <string.h>
+#include <stdio.h>
 
 #include <algorithm>
 
 #include "shared/track_access.h"
+#include "tools/beat/beat_editor.h"
 #include "tools/pulvax-run/yc_convert.h"
 
 bool module_start(editor_host& host, const int positions[key_count], const y4m_format& f,
@@ -43,6 +44,54 @@ bool apply_settings(editor_host& host, const int positions[key_count],
         }
     }
     return true;
+}
+
+// value within the range of the track at position.
+static int in_track_range(const editor_host& host, int position, long long value) {
+    const int lo = host.fp.track_s[position], hi = host.fp.track_e[position];
+    return static_cast<int>(value < lo ? lo : value > hi ? hi : value);
+}
+
+void footage_defaults(const editor_host& host, const int positions[key_count], int w, int h, int rate, int scale,
+                      std::vector<track_setting>& settings, std::vector<std::string>& notes) {
+    bool given[key_count] = {};
+    bool stretch_auto_last = false;
+    for (track_setting& s : settings) {
+        if (s.key < key_count) given[s.key] = true;
+        if (s.key == key_stretch_frames) stretch_auto_last = s.value == stretch_auto;
+    }
+    const int stretch = in_track_range(host, positions[key_stretch_frames], stretch_frames_for_rate(rate, scale));
+    for (track_setting& s : settings) {
+        if (s.key == key_stretch_frames && s.value == stretch_auto) s.value = stretch;
+    }
+    std::vector<track_setting> defaults;
+    // Each coordinate the options leave alone.
+    const struct {
+        int key, centre;
+        const char* name;
+    } axes[2] = {{key_ref_x, w / 2, "x"}, {key_ref_y, h / 2, "y"}};
+    std::string said;
+    bool reached = true;
+    for (const auto& a : axes) {
+        if (given[a.key]) continue;
+        const int v = in_track_range(host, positions[a.key], a.centre);
+        defaults.push_back({a.key, v});
+        reached = reached && v == a.centre;
+        said += std::string(said.empty() ? "" : ", ") + a.name + " " + std::to_string(v);
+    }
+    if (!said.empty()) {
+        notes.push_back("reference point " + said +
+                        (reached ? ": the centre of the " : ": as near the centre as the track reaches, of the ") +
+                        std::to_string(w) + "x" + std::to_string(h) + " picture (--ref-x, --ref-y to move it)");
+    }
+    if (!given[key_stretch_frames] || stretch_auto_last) {
+        if (!given[key_stretch_frames]) defaults.push_back({key_stretch_frames, stretch});
+        char fps[32];
+        snprintf(fps, sizeof fps, "%.6g", static_cast<double>(rate) / scale);
+        notes.push_back("stretch-frames " + std::to_string(stretch) + ": bounces of about 0.13 s at " + fps +
+                        " fps (--stretch-frames N to change)");
+    }
+    settings.insert(settings.begin(), defaults.begin(), defaults.end());
 }
 
 std::string tracks_text(const editor_host& host, const int positions[key_count]) {
@@ -87,28 +136,16 @@ bool title_time(const std::string& title, int& ms) {
 bool module_frame(editor_host& host, const y4m_format& f, int index,
                   const std::vector<uint8_t>& in, std::vector<uint8_t>& out, frame_result& result,
                   std::string& error) {
-    // The samples given are kept to tell whether the filter changed any
-    // (one buffer for the run, reused frame after frame).
-    static std::vector<PIXEL_YC> given;
-    const size_t n = static_cast<size_t>(f.w) * f.h;
     PIXEL_YC* input = editor_input(host);
     planes_to_yc(f, in.data(), input, f.w);
-    given.assign(input, input + n);
     if (!editor_process(host, index)) {
         error = "the module failed to process frame " + std::to_string(index);
         return false;
     }
     result.changed = editor_frame_changed(host);
     result.timed = title_time(editor_title(host), result.time_ms);
-    const PIXEL_YC* done = editor_output(host);
-    static_assert(sizeof(PIXEL_YC) == 6, "PIXEL_YC is three packed samples");
-    const bool same = memcmp(given.data(), done, n * sizeof(PIXEL_YC)) == 0;
-    if (same) {
-        out = in;  // as read, also where the conversion is not exact (over 12 bits)
-    } else {
-        out.resize(frame_bytes(f));
-        yc_to_planes(f, done, f.w, out.data());
-    }
+    out.resize(frame_bytes(f));
+    yc_to_planes_unless_same(f, editor_output(host), f.w, in.data(), out.data());
     return true;
 }
 

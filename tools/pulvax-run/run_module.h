@@ -28,6 +28,15 @@ bool check_settings(const editor_host& host, const int positions[key_count],
 bool apply_settings(editor_host& host, const int positions[key_count],
                     const std::vector<track_setting>& settings, std::string& error);
 
+// The tool's own defaults for footage, put before the settings (which may
+// set them again): the reference point at the centre of the w x h picture
+// as shown, unless --ref-x or --ref-y is given, and the phase length for
+// the rate (stretch_frames_for_rate) unless --stretch-frames gives a number
+// last; --stretch-frames auto settles to that too. Each within its track's
+// range. notes gets a line for each default taken.
+void footage_defaults(const editor_host& host, const int positions[key_count], int w, int h, int rate, int scale,
+                      std::vector<track_setting>& settings, std::vector<std::string>& notes);
+
 // "ref-x=256 ref-y=192 period=10 ..." as the editor holds the tracks.
 std::string tracks_text(const editor_host& host, const int positions[key_count]);
 

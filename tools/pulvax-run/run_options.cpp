@@ -26,7 +26,8 @@ const char run_usage[] =
     "        sound). Any other name with an extension is a video file in the\n"
     "        container that extension names (.mp4, .mkv, .mov, .webm), the video\n"
     "        encoded, every audio stream of an input video file copied untouched,\n"
-    "        timestamps (variable frame rates too), rotation and colour tags kept;\n"
+    "        timestamps (variable frame rates too) and colour tags kept, the\n"
+    "        picture turned upright (see --no-autorotate);\n"
     "        a name without an extension is written as YUV4MPEG2. Without -o no\n"
     "        video is written.\n"
     "        A file is written under a temporary name beside it and renamed\n"
@@ -58,7 +59,8 @@ const char run_usage[] =
     "in command-line order, after the module has seen one frame at the stream's rate).\n"
     "The beat counts frames at the stream's nominal rate (a variable-rate file's\n"
     "average), one cycle step per decoded frame:\n"
-    "  --ref-x N, --ref-y N   reference point of the bounce, in pixels\n"
+    "  --ref-x N, --ref-y N   reference point of the bounce, in pixels (default: the\n"
+    "                         centre of the picture as shown, e.g. 960 540 for 1080p)\n"
     "  --period N             cycle length in 1/period-div frames\n"
     "  --period-div N         cycle units per frame\n"
     "  --bpm B                tempo in beats per minute, at most one decimal (128.5)\n"
@@ -77,13 +79,20 @@ const char run_usage[] =
 #endif
     "  --beat-nudge MS        move the found beat later by MS milliseconds (earlier\n"
     "                         if negative; at most 60000 either way)\n"
-    "  --stretch-frames N     frames per bounce phase\n"
+    "  --stretch-frames N     frames per bounce phase; auto (the default): a bounce\n"
+    "                         of about 0.13 s, round(fps * 0.13 / 4) (1 at 24-30 fps,\n"
+    "                         2 at 50-60 fps)\n"
     "  --start-frame N        first frame the bounce applies to\n"
     "  --fps R                frame rate (30, 30000/1001, 29.97); default: the stream's\n"
     "  --frames N             frames of a still image or the built-in clip; at most N\n"
     "                         frames of a stream\n"
     "  --sheet FILE.png       contact sheet of one beat cycle's frames\n"
     "  --print-tracks         print the track values once the options are applied\n"
+#ifdef PULVAX_HAVE_FFMPEG
+    "  --no-autorotate        keep a video file's picture as stored; by default one\n"
+    "                         stored on its side (a rotation tag) is turned upright\n"
+    "                         before the filter, and the output carries no rotation\n"
+#endif
 #ifdef _WIN32
     "  --module PATH          the module file (default: pulvax.auf beside this\n"
     "                         program)\n"
@@ -150,6 +159,7 @@ struct option_texts {
     bool yes = false, no = false, null_output = false;
     bool version = false;
     bool print_tracks = false;
+    bool no_autorotate = false;
     std::string output, sheet, module, fps, frames, codec, crf, beat_from, beat_nudge;
     std::vector<std::string> inputs;
     std::vector<std::string> tracks[key_count];  // every occurrence, in order
@@ -164,6 +174,7 @@ static CLI::Option* add_render_options(CLI::App& app, option_texts& t, CLI::Opti
     app.add_flag("-y", t.yes)->disable_flag_override();
     app.add_flag("-n", t.no)->disable_flag_override();
     app.add_flag("--null", t.null_output)->disable_flag_override();
+    app.add_flag("--no-autorotate", t.no_autorotate)->disable_flag_override();
     app.add_option("-o,--output", t.output);
     app.add_option("--sheet", t.sheet);
     app.add_option("--module", t.module);
@@ -344,6 +355,7 @@ bool parse_run_options(int argc, char** argv, run_options& o, std::string& error
         return false;
     }
     o.null_output = t.null_output;
+    o.autorotate = !t.no_autorotate;
     if (!t.inputs.empty()) o.input = t.inputs[0];
     const struct {
         const char* name;
@@ -390,6 +402,10 @@ bool parse_run_options(int argc, char** argv, run_options& o, std::string& error
             const std::string& value = t.tracks[key][taken[key]++];
             if (key == key_bpm && value == "auto") {
                 o.settings.push_back({key_beat, 0});
+                continue;
+            }
+            if (key == key_stretch_frames && value == "auto") {
+                o.settings.push_back({key, stretch_auto});
                 continue;
             }
             track_setting s = {key, 0};

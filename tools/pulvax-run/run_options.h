@@ -13,6 +13,10 @@
 // start_frame settings once the stream's frame rate is known.
 enum { key_beat = key_count };
 
+// The value of --stretch-frames auto: the phase length for the stream's rate,
+// settled once the rate is known (footage_defaults).
+const long long stretch_auto = -1000000;
+
 struct track_setting {
     int key;          // track_key, or key_beat
     long long value;  // for key_bpm: beats per minute times ten; range-checked later
@@ -34,6 +38,7 @@ struct run_options {
     std::string codec;  // --codec: video encoder for video file output, or empty
     int crf = -1;       // --crf, or -1
     bool print_tracks = false;
+    bool autorotate = true;  // false: --no-autorotate
     bool help = false;
     bool version = false;  // --version
     std::vector<track_setting> settings;  // in command-line order

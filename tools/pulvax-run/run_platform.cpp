@@ -50,6 +50,8 @@ static BOOL WINAPI on_console_event(DWORD event) {
 
 void catch_stop_signals() { SetConsoleCtrlHandler(on_console_event, TRUE); }
 
+void hold_stop_signals(bool) {}
+
 void set_binary_mode(FILE* stream) { _setmode(_fileno(stream), _O_BINARY); }
 
 bool is_terminal(FILE* stream) { return _isatty(_fileno(stream)) != 0; }
@@ -128,6 +130,13 @@ void catch_stop_signals() {
         if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
         sigaction(sig, &sa, nullptr);
     }
+}
+
+void hold_stop_signals(bool held) {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&set, sig);
+    pthread_sigmask(held ? SIG_BLOCK : SIG_UNBLOCK, &set, nullptr);
 }
 
 void set_binary_mode(FILE*) {}

@@ -47,5 +47,11 @@ void catch_stop_signals();
 // for Ctrl-C, SIGTERM for the others).
 int stop_signal();
 
+// Whether the calling thread takes the stop signals (threads started from it
+// inherit the choice): held in every thread but the one reading the input,
+// a stop interrupts that thread's wait on a stalled pipe. Windows: nothing
+// to do, the console's events come on a thread of their own.
+void hold_stop_signals(bool held);
+
 // The module file's name beside the executable: pulvax.auf or pulvax.so.
 extern const char default_module_name[];

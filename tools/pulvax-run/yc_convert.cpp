@@ -1,8 +1,12 @@
 #include "tools/pulvax-run/yc_convert.h"
 
 #include <stddef.h>
+#include <string.h>
 
+#include <algorithm>
 #include <vector>
+
+#include "tools/pulvax-run/yc_kernels.h"
 
 long long floor_div(long long n, long long d) {
     long long q = n / d;
@@ -43,31 +47,75 @@ int16_t chroma_to_yc(int chroma) { return sample_to_yc(chroma_8, chroma); }
 uint8_t yc_to_luma(int y) { return static_cast<uint8_t>(yc_to_sample(luma_8, y)); }
 uint8_t yc_to_chroma(int c) { return static_cast<uint8_t>(yc_to_sample(chroma_8, c)); }
 
-// The conversion of one plane kind, tabulated: every sample value to the
-// editor's sample, and every editor sample (offset by 32768) back. Built once
-// for the depth and range in use.
-struct sample_tables {
-    int depth = 0;
-    bool full_range = false;
-    std::vector<int16_t> to_yc[2];     // luma, chroma
-    std::vector<uint16_t> from_yc[2];  // luma, chroma
+// The loops' coefficients for a depth and range: luma, chroma.
+static void coeffs_for(const y4m_format& f, yc_coeffs c[2]) {
+    const sample_scale luma = luma_scale(f.depth, f.full_range), chroma = chroma_scale(f.depth, f.full_range);
+    c[0] = yc_coeffs_for(luma.offset, luma.span, luma.max);
+    c[1] = yc_coeffs_for(chroma.offset, chroma.span, chroma.max);
+}
+
+// A row of samples (bytes, or words deeper than 8 bits) to the editor's.
+static void row_to_yc(const yc_kernels& k, int bytes, const uint8_t* src, int16_t* dst, int n, const yc_coeffs& c) {
+    (bytes == 1 ? k.to_yc8 : k.to_yc16)(src, dst, n, c);
+}
+
+static void row_from_yc(const yc_kernels& k, int bytes, const int16_t* src, uint8_t* dst, int n,
+                        const yc_coeffs& c) {
+    (bytes == 1 ? k.from_yc8 : k.from_yc16)(src, dst, n, c);
+}
+
+// The planes of a frame in f's layout.
+struct plane_set {
+    const uint8_t* luma;
+    const uint8_t* cb;
+    const uint8_t* cr;
 };
 
-static const sample_tables& tables_for(int depth, bool full_range) {
-    static sample_tables t;
-    if (t.depth == depth && t.full_range == full_range) return t;
-    t.depth = depth;
-    t.full_range = full_range;
-    const sample_scale scales[2] = {luma_scale(depth, full_range), chroma_scale(depth, full_range)};
-    for (int k = 0; k < 2; k++) {
-        // Every value the sample's bytes can hold, beyond the depth too.
-        const int top = depth > 8 ? 65535 : 255;
-        t.to_yc[k].resize(static_cast<size_t>(top) + 1);
-        for (int v = 0; v <= top; v++) t.to_yc[k][v] = sample_to_yc(scales[k], v);
-        t.from_yc[k].resize(65536);
-        for (int i = 0; i < 65536; i++) t.from_yc[k][i] = static_cast<uint16_t>(yc_to_sample(scales[k], i - 32768));
+static plane_set planes_of(const y4m_format& f, const uint8_t* planes) {
+    const int bytes = sample_bytes(f);
+    plane_set p;
+    p.luma = planes;
+    p.cb = p.luma + static_cast<size_t>(f.w) * f.h * bytes;
+    p.cr = p.cb + static_cast<size_t>(chroma_width(f)) * chroma_height(f) * bytes;
+    return p;
+}
+
+// Each chroma sample of a row given to the 1 << sx pixels of its block.
+static void widen_chroma(const int16_t* c, int sx, int16_t* wide, int w) {
+    for (int x = 0; x < w; x++) wide[x] = c[x >> sx];
+}
+
+void planes_to_yc(const y4m_format& f, const uint8_t* planes, PIXEL_YC* out, int pitch) {
+    const yc_kernels& k = yc_kernels_used();
+    yc_coeffs c[2];
+    coeffs_for(f, c);
+    const int bytes = sample_bytes(f);
+    const int cw = chroma_width(f), sx = chroma_shift_x(f), sy = chroma_shift_y(f);
+    const plane_set p = planes_of(f, planes);
+    const bool mono = f.chroma == chroma_mono;
+    // Mono pictures keep cb = cr = 0 in these rows.
+    // join spreads one chroma sample over two pixels itself; 4:1:1 is widened first.
+    const bool widen = sx > 1;
+    std::vector<int16_t> luma(f.w), cb(cw), cr(cw), wide_cb(widen || mono ? f.w : 0), wide_cr(wide_cb.size());
+    for (int y = 0; y < f.h; y++) {
+        row_to_yc(k, bytes, p.luma + static_cast<size_t>(y) * f.w * bytes, luma.data(), f.w, c[0]);
+        // A chroma row is converted once for the rows of its blocks.
+        if (!mono && (y == 0 || (y >> sy) != ((y - 1) >> sy))) {
+            const size_t at = static_cast<size_t>(y >> sy) * cw * bytes;
+            row_to_yc(k, bytes, p.cb + at, cb.data(), cw, c[1]);
+            row_to_yc(k, bytes, p.cr + at, cr.data(), cw, c[1]);
+            if (widen) {
+                widen_chroma(cb.data(), sx, wide_cb.data(), f.w);
+                widen_chroma(cr.data(), sx, wide_cr.data(), f.w);
+            }
+        }
+        PIXEL_YC* row = out + static_cast<ptrdiff_t>(y) * pitch;
+        if (widen || mono) {
+            k.join(luma.data(), wide_cb.data(), wide_cr.data(), row, f.w, 0);
+        } else {
+            k.join(luma.data(), cb.data(), cr.data(), row, f.w, sx);
+        }
     }
-    return t;
 }
 
 // The mean of n samples, rounded to nearest, halves up (round_div in int).
@@ -78,72 +126,124 @@ static int mean_of(int sum, int n) {
     return q;
 }
 
-// Sample i of a plane: bytes, or 16-bit little-endian words.
-static int get_sample(const uint8_t* plane, size_t i, int bytes) {
-    return bytes == 1 ? plane[i] : plane[2 * i] | plane[2 * i + 1] << 8;
-}
-
-static void put_sample(uint8_t* plane, size_t i, int bytes, int v) {
-    if (bytes == 1) {
-        plane[i] = static_cast<uint8_t>(v);
+// Adds a row of per-pixel chroma samples into the sums of their blocks.
+static void add_to_blocks(const int16_t* c, int w, int sx, int* sum) {
+    if (sx == 1) {
+        int x = 0;
+        for (; x + 1 < w; x += 2) sum[x >> 1] += c[x] + c[x + 1];
+        if (x < w) sum[x >> 1] += c[x];
     } else {
-        plane[2 * i] = static_cast<uint8_t>(v & 0xFF);
-        plane[2 * i + 1] = static_cast<uint8_t>(v >> 8);
+        for (int x = 0; x < w; x++) sum[x >> sx] += c[x];
     }
 }
 
-void planes_to_yc(const y4m_format& f, const uint8_t* planes, PIXEL_YC* out, int pitch) {
+// Whether any pixel's chroma differs from its block's sample in was.
+static bool differs_from_blocks(const int16_t* c, int w, int sx, const int16_t* was) {
+    int differ = 0;
+    for (int x = 0; x < w; x++) differ |= c[x] ^ was[x >> sx];
+    return differ != 0;
+}
+
+// The conversion back. With given (the planes the editor's frame was made
+// from), checks along the way whether the frame is still exactly their
+// conversion; true when it is not (or when there was nothing to check).
+static bool convert_back(const y4m_format& f, const PIXEL_YC* in, int pitch, const uint8_t* given,
+                         uint8_t* planes) {
+    const yc_kernels& k = yc_kernels_used();
+    yc_coeffs c[2];
+    coeffs_for(f, c);
     const int bytes = sample_bytes(f);
-    const int cw = chroma_width(f), sx = chroma_shift_x(f), sy = chroma_shift_y(f);
-    const uint8_t* luma = planes;
-    const uint8_t* cb = luma + static_cast<size_t>(f.w) * f.h * bytes;
-    const uint8_t* cr = cb + static_cast<size_t>(cw) * chroma_height(f) * bytes;
-    const sample_tables& t = tables_for(f.depth, f.full_range);
-    const int16_t* ly = t.to_yc[0].data();
-    const int16_t* cy = t.to_yc[1].data();
+    const int cw = chroma_width(f), ch = chroma_height(f), sx = chroma_shift_x(f), sy = chroma_shift_y(f);
+    const int bw = 1 << sx, bh = 1 << sy;
     const bool mono = f.chroma == chroma_mono;
-    for (int y = 0; y < f.h; y++) {
-        PIXEL_YC* row = out + static_cast<ptrdiff_t>(y) * pitch;
-        const size_t luma_row = static_cast<size_t>(y) * f.w;
-        const size_t chroma_row = static_cast<size_t>(y >> sy) * cw;
-        for (int x = 0; x < f.w; x++) {
-            row[x].y = ly[get_sample(luma, luma_row + x, bytes)];
-            row[x].cb = mono ? 0 : cy[get_sample(cb, chroma_row + (x >> sx), bytes)];
-            row[x].cr = mono ? 0 : cy[get_sample(cr, chroma_row + (x >> sx), bytes)];
+    uint8_t* luma_out = planes;
+    uint8_t* cb_out = luma_out + static_cast<size_t>(f.w) * f.h * bytes;
+    uint8_t* cr_out = cb_out + static_cast<size_t>(cw) * ch * bytes;
+    const plane_set g = given ? planes_of(f, given) : plane_set{nullptr, nullptr, nullptr};
+    bool changed = given == nullptr;
+    const size_t w = static_cast<size_t>(f.w);
+    // The rows of one block row (one row for mono pictures), split.
+    const int rows_max = mono ? 1 : bh;
+    std::vector<int16_t> luma(w), cb(w * rows_max), cr(w * rows_max), was(std::max(f.w, cw)), was_cr(cw);
+    std::vector<int> sum_cb(cw), sum_cr(cw);
+    std::vector<int16_t> mean_cb(cw), mean_cr(cw);
+    for (int y0 = 0; y0 < f.h; y0 += rows_max) {
+        const int rows = std::min(rows_max, f.h - y0);
+        for (int r = 0; r < rows; r++) {
+            const int y = y0 + r;
+            k.split(in + static_cast<ptrdiff_t>(y) * pitch, luma.data(), &cb[r * w], &cr[r * w], f.w);
+            const size_t at = static_cast<size_t>(y) * w * bytes;
+            row_from_yc(k, bytes, luma.data(), luma_out + at, f.w, c[0]);
+            if (!changed) {
+                row_to_yc(k, bytes, g.luma + at, was.data(), f.w, c[0]);
+                changed = memcmp(was.data(), luma.data(), w * sizeof(int16_t)) != 0;
+            }
+            if (!changed && mono) {
+                std::fill(was.begin(), was.end(), 0);
+                changed = differs_from_blocks(&cb[0], f.w, 0, was.data()) || differs_from_blocks(&cr[0], f.w, 0, was.data());
+            }
         }
+        if (mono) continue;
+        const int by = y0 >> sy;
+        const size_t at = static_cast<size_t>(by) * cw * bytes;
+        if (!changed) {
+            row_to_yc(k, bytes, g.cb + at, was.data(), cw, c[1]);
+            row_to_yc(k, bytes, g.cr + at, was_cr.data(), cw, c[1]);
+            for (int r = 0; r < rows && !changed; r++) {
+                changed = differs_from_blocks(&cb[r * w], f.w, sx, was.data()) ||
+                          differs_from_blocks(&cr[r * w], f.w, sx, was_cr.data());
+            }
+        }
+        if (sx == 0 && sy == 0) {  // 4:4:4: the samples themselves
+            row_from_yc(k, bytes, &cb[0], cb_out + at, cw, c[1]);
+            row_from_yc(k, bytes, &cr[0], cr_out + at, cw, c[1]);
+            continue;
+        }
+        // Whole blocks of 2 x 1 and 2 x 2 by the pairs loop; the rest below.
+        const int pairs = sx == 1 && rows == bh && bh <= 2 ? f.w / 2 : 0;
+        if (pairs > 0) {
+            k.mean_pairs(&cb[0], bh == 2 ? &cb[w] : nullptr, mean_cb.data(), pairs);
+            k.mean_pairs(&cr[0], bh == 2 ? &cr[w] : nullptr, mean_cr.data(), pairs);
+        }
+        std::fill(sum_cb.begin(), sum_cb.end(), 0);
+        std::fill(sum_cr.begin(), sum_cr.end(), 0);
+        if (pairs < cw) {
+            for (int r = 0; r < rows; r++) {
+                add_to_blocks(&cb[r * w], f.w, sx, sum_cb.data());
+                add_to_blocks(&cr[r * w], f.w, sx, sum_cr.data());
+            }
+        }
+        // Whole blocks have a power-of-two count: the mean is a shift.
+        const int shift = sx + sy;
+        for (int cx = pairs; cx < cw; cx++) {
+            const int x0 = cx * bw, x1 = x0 + bw < f.w ? x0 + bw : f.w;
+            const int n = rows * (x1 - x0);
+            if (rows == bh && x1 - x0 == bw) {
+                mean_cb[cx] = static_cast<int16_t>((sum_cb[cx] + (n >> 1)) >> shift);
+                mean_cr[cx] = static_cast<int16_t>((sum_cr[cx] + (n >> 1)) >> shift);
+            } else {
+                mean_cb[cx] = static_cast<int16_t>(mean_of(sum_cb[cx], n));
+                mean_cr[cx] = static_cast<int16_t>(mean_of(sum_cr[cx], n));
+            }
+        }
+        row_from_yc(k, bytes, mean_cb.data(), cb_out + at, cw, c[1]);
+        row_from_yc(k, bytes, mean_cr.data(), cr_out + at, cw, c[1]);
     }
+    return changed;
 }
 
 void yc_to_planes(const y4m_format& f, const PIXEL_YC* in, int pitch, uint8_t* planes) {
-    const int bytes = sample_bytes(f);
-    const int cw = chroma_width(f), ch = chroma_height(f);
-    uint8_t* luma = planes;
-    uint8_t* cb = luma + static_cast<size_t>(f.w) * f.h * bytes;
-    uint8_t* cr = cb + static_cast<size_t>(cw) * ch * bytes;
-    const sample_tables& t = tables_for(f.depth, f.full_range);
-    const uint16_t* ly = t.from_yc[0].data() + 32768;
-    const uint16_t* cy = t.from_yc[1].data() + 32768;
-    for (int y = 0; y < f.h; y++) {
-        const PIXEL_YC* row = in + static_cast<ptrdiff_t>(y) * pitch;
-        for (int x = 0; x < f.w; x++) put_sample(luma, static_cast<size_t>(y) * f.w + x, bytes, ly[row[x].y]);
-    }
-    const int bw = 1 << chroma_shift_x(f), bh = 1 << chroma_shift_y(f);
-    for (int by = 0; by < ch; by++) {
-        const int y0 = by * bh, y1 = y0 + bh < f.h ? y0 + bh : f.h;
-        for (int cx = 0; cx < cw; cx++) {
-            const int x0 = cx * bw, x1 = x0 + bw < f.w ? x0 + bw : f.w;
-            int sum_cb = 0, sum_cr = 0;
-            for (int y = y0; y < y1; y++) {
-                const PIXEL_YC* p = in + static_cast<ptrdiff_t>(y) * pitch;
-                for (int x = x0; x < x1; x++) {
-                    sum_cb += p[x].cb;
-                    sum_cr += p[x].cr;
-                }
-            }
-            const int n = (y1 - y0) * (x1 - x0);
-            const size_t i = static_cast<size_t>(by) * cw + cx;
-            put_sample(cb, i, bytes, cy[mean_of(sum_cb, n)]);
-            put_sample(cr, i, bytes, cy[mean_of(sum_cr, n)]);
-        }
+    convert_back(f, in, pitch, nullptr, planes);
+}
+
+void yc_to_planes_unless_same(const y4m_format& f, const PIXEL_YC* in, int pitch, const uint8_t* given,
+                              uint8_t* planes) {
+    // Every 8-bit sample comes back as it was, and a block of equal chroma
+    // samples averages to itself: the conversion is given itself when the
+    // frame is unchanged, with nothing to check.
+    if (f.depth == 8) {
+        convert_back(f, in, pitch, nullptr, planes);
+    } else if (!convert_back(f, in, pitch, given, planes)) {
+        memcpy(planes, given, frame_bytes(f));
     }
 }

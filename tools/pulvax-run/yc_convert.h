@@ -12,7 +12,8 @@
 //   to the editor:  s = round((v - offset) * 4096 / span)
 //   back:           v = round(s * span / 4096) + offset, clamped to 0..2^d-1
 //
-// (round = to nearest, halves up, in exact integer arithmetic.) Up to 12 bits
+// (round = to nearest, halves up; the loops, yc_kernels.h, give exactly the
+// samples of this integer arithmetic.) Up to 12 bits
 // the span is below 4096, so every sample value comes back exactly. Deeper
 // samples keep 12 significant bits through the filter; frames the filter
 // leaves unchanged are written as they were read, whatever the depth.
@@ -61,3 +62,11 @@ uint8_t yc_to_chroma(int c);
 // pitch samples apart, and back.
 void planes_to_yc(const y4m_format& f, const uint8_t* planes, PIXEL_YC* out, int pitch);
 void yc_to_planes(const y4m_format& f, const PIXEL_YC* in, int pitch, uint8_t* planes);
+
+// The frame the editor hands back, in planes: given (the frame_bytes(f) bytes
+// it was made from by planes_to_yc) as it was where in is still exactly their
+// conversion, whatever the depth (samples deeper than 12 bits, or words
+// beyond the depth, would not come back through the conversion); else in
+// converted. The check runs along with the conversion.
+void yc_to_planes_unless_same(const y4m_format& f, const PIXEL_YC* in, int pitch, const uint8_t* given,
+                              uint8_t* planes);

@@ -89,6 +89,22 @@ TEST(beat_for_editor, start_frame_is_always_a_grid_beat_in_range) {
     }
 }
 
+// 伸縮F for a bounce of four phases lasting about 0.13 s: round(fps * 0.13 /
+// 4), at least 1, at most the track's 10.
+TEST(beat_editor, stretch_frames_for_the_rate) {
+    const struct {
+        int num, den, frames;
+    } cases[] = {
+        {24, 1, 1},  {30, 1, 1},          {30000, 1001, 1}, {50, 1, 2},   // 1.625
+        {60, 1, 2},  {60000, 1001, 2},    {120, 1, 4},      {240, 1, 8},  // 7.8
+        {1, 1, 1},   {1000, 1, 10},       {400, 13, 1},     // exactly 1: 400/13 * 13/400
+        {200, 13, 1}, {600, 13, 2},       // 0.5 and 1.5 round up
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(stretch_frames_for_rate(c.num, c.den), c.frames) << c.num << "/" << c.den;
+    }
+}
+
 TEST(beat_format, json_holds_every_field_as_a_number) {
     beat_result r = found(128.00123, 0.3701);
     beat_editor_values v = beat_for_editor(r, 30, 1, 0);
@@ -115,7 +131,8 @@ TEST(beat_format, text_shows_the_values_to_type_with_the_editor_labels) {
         "\xE5\x91\xA8\xE6\x9C\x9F 1405 ",                  // period
         "\xE5\x91\xA8\xE6\x9C\x9F\x64\x69\x76 100 ",      // period_div
         "bpm*10 1280 ",
-        "\xE9\x96\x8B\xE5\xA7\x8B\x46 -3\n",              // start_frame
+        "\xE9\x96\x8B\xE5\xA7\x8B\x46 -3 ",               // start_frame
+        "\xE4\xBC\xB8\xE7\xB8\xAE\x46 1\n",              // stretch_frames
         "x2 256.0 BPM", "/2 64.0 BPM",
     };
     for (const char* e : expected) EXPECT_NE(text.find(e), std::string::npos) << e << " in\n" << text;
@@ -140,9 +157,10 @@ TEST(beat_format, json_is_exactly_the_fields_given) {
     v.period = 1425;
     v.period_div = 100;
     v.frames_per_beat = 14.25;
+    v.stretch_frames = 2;
     EXPECT_EQ(format_beat_json(r, v, 30, 1),
               "{\"bpm\":128.3,\"first_beat_s\":0.37,\"confidence\":0.875,\"reliable\":true,\"bpm_x10\":1283,"
-              "\"start_frame\":-3,\"period\":1425,\"period_div\":100,\"frames_per_beat\":14.25,"
+              "\"start_frame\":-3,\"period\":1425,\"period_div\":100,\"stretch_frames\":2,\"frames_per_beat\":14.25,"
               "\"fps\":30,\"double\":{\"bpm\":256.5,\"first_beat_s\":0.135},"
               "\"half\":{\"bpm\":64.125,\"first_beat_s\":0.838}}\n");
     EXPECT_EQ(format_beat_text(r, v, 30, 1),
@@ -151,7 +169,7 @@ TEST(beat_format, json_is_exactly_the_fields_given) {
               "confidence   0.88\n"
               "for the editor at 30 fps (14.2500 frames per beat):\n"
               "  \xE5\x91\xA8\xE6\x9C\x9F 1425   \xE5\x91\xA8\xE6\x9C\x9F" "div 100   bpm*10 1283   "
-              "\xE9\x96\x8B\xE5\xA7\x8B" "F -3\n"
+              "\xE9\x96\x8B\xE5\xA7\x8B" "F -3   \xE4\xBC\xB8\xE7\xB8\xAE" "F 2\n"
               "alternatives x2 256.5 BPM (256.5000, first beat 0.135 s), /2 64.1 BPM (64.1250, first "
               "beat 0.838 s)\n");
 }

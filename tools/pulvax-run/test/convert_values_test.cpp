@@ -37,6 +37,30 @@ TEST(rgb_convert, bt601_values_by_hand) {
     }
 }
 
+// The editor's samples through 8-bit video range: white with cb 2048, cr
+// -2048 is Y 235, Cb 240, Cr 16, so r = floor((298 * 219 - 409 * 112 + 128) /
+// 256) = floor(19582 / 256) = 76, g = floor(77486 / 256) and b = floor(123182
+// / 256) both above 255. Samples below black clamp to Y 0 first.
+TEST(rgb_convert, editor_samples_to_rgb_by_hand) {
+    const struct {
+        PIXEL_YC yc;
+        int r, g, b;
+    } cases[] = {
+        {{0, 0, 0}, 0, 0, 0},
+        {{4096, 0, 0}, 255, 255, 255},  // floor(65390 / 256) = 255
+        {{4096, 2048, -2048}, 76, 255, 255},
+        {{-5000, 0, 0}, 0, 0, 0},
+        {{2048, 0, 0}, 128, 128, 128},  // Y round(109.5) + 16 = 126: floor(32908 / 256) = 128
+    };
+    for (const auto& c : cases) {
+        uint8_t rgb[3];
+        yc_to_rgb(c.yc, rgb);
+        EXPECT_EQ(rgb[0], c.r) << c.yc.y << " " << c.yc.cb << " " << c.yc.cr;
+        EXPECT_EQ(rgb[1], c.g) << c.yc.y << " " << c.yc.cb << " " << c.yc.cr;
+        EXPECT_EQ(rgb[2], c.b) << c.yc.y << " " << c.yc.cb << " " << c.yc.cr;
+    }
+}
+
 TEST(rgb_convert, chroma_block_mean_rounds_halves_up) {
     // 2 x 2, 4:2:0: blue 2 gives cb 129 (352 / 256), black 128; the block's
     // mean 128.5 is 129.

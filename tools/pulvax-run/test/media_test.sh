@@ -19,13 +19,15 @@ frame_count() {
 decoded_audio_md5() { ffmpeg -v error -nostdin -i "$1" -map 0:a -f md5 - | cut -d= -f2; }
 pts_list() { ffprobe -v error -select_streams v -show_entries packet=pts -of csv=p=0 "$1" | sort -n | tr '\n' ' '; }
 src="testsrc2=size=160x90:rate=30"
+# stderr without the tool's notes of the defaults it took for the footage.
+notes_apart() { grep -v -e '^pulvax-run: reference point ' -e '^pulvax-run: stretch-frames ' "$1"; }
 
 # --- H.264 + AAC in mp4: the video bounces, the sound is the same ------------
 ff -f lavfi -i "$src" -f lavfi -i sine=frequency=440:sample_rate=48000 -t 2 \
    -c:v libx264 -pix_fmt yuv420p -c:a aac -shortest in.mp4
 "$tool" -y in.mp4 -o out.mp4 --ref-x 80 --ref-y 45 2> err.txt || fail "mp4: status $?: $(cat err.txt)"
 grep -q "60 frames, 24 changed" err.txt || fail "mp4: summary $(cat err.txt)"
-[ "$(grep -c . err.txt)" = 1 ] || fail "mp4: stderr has more than the summary: $(cat err.txt)"
+[ "$(notes_apart err.txt | grep -c .)" = 1 ] || fail "mp4: stderr has more than the summary: $(cat err.txt)"
 [ "$(frame_count out.mp4)" = 60 ] || fail "mp4: frames $(frame_count out.mp4)"
 [ "$(probe out.mp4 stream=codec_name,width,height,pix_fmt v)" = "h264 160 90 yuv420p" ] ||
   fail "mp4: video $(probe out.mp4 stream=codec_name,width,height,pix_fmt v)"
@@ -66,7 +68,7 @@ ff -f lavfi -i "$src" -f lavfi -i sine=frequency=330 -t 1 -c:v libx265 -pix_fmt 
 [ "$(audio_md5 in10a.mkv)" = "$(audio_md5 out10.mkv)" ] || fail "10-bit: audio differs"
 "$tool" -y in10a.mkv -o out10.mp4 --codec libx265 --crf 30 2> err.txt || fail "x265: status $?: $(cat err.txt)"
 [ "$(probe out10.mp4 stream=codec_name,pix_fmt v)" = "hevc yuv420p10le" ] || fail "x265: $(probe out10.mp4 stream=codec_name,pix_fmt v)"
-[ "$(grep -c . err.txt)" = 1 ] || fail "x265: stderr has more than the summary: $(cat err.txt)"
+[ "$(notes_apart err.txt | grep -c .)" = 1 ] || fail "x265: stderr has more than the summary: $(cat err.txt)"
 
 # --- variable frame rate: every timestamp kept -------------------------------
 ff -f lavfi -i "$src" -f lavfi -i sine=frequency=300 -t 1 -vf "setpts='if(lt(N,10),N,10+(N-10)*2)/30/TB'" \
@@ -79,7 +81,7 @@ ff -f lavfi -i "$src" -f lavfi -i sine=frequency=300 -t 1 -vf "setpts='if(lt(N,1
 ff -f lavfi -i "$src" -t 1 -c:v libx264 -color_primaries bt709 -color_trc bt709 -colorspace bt709 \
    -color_range pc colour.mp4
 ff -i colour.mp4 -c copy -metadata:s:v:0 rotate=90 tagged.mp4
-"$tool" -y tagged.mp4 -o tagged_out.mp4 2> err.txt || fail "tags: status $?: $(cat err.txt)"
+"$tool" -y tagged.mp4 -o tagged_out.mp4 --no-autorotate 2> err.txt || fail "tags: status $?: $(cat err.txt)"
 want="$(probe tagged.mp4 stream=color_range,color_space,color_transfer,color_primaries v) $(probe tagged.mp4 stream_side_data=rotation v)"
 got="$(probe tagged_out.mp4 stream=color_range,color_space,color_transfer,color_primaries v) $(probe tagged_out.mp4 stream_side_data=rotation v)"
 [ "$want" = "$got" ] || fail "tags: '$want' became '$got'"

@@ -170,3 +170,42 @@ TEST(yc_convert, subsampled_chroma_spreads_over_its_block_and_averages_back) {
     EXPECT_EQ(back[4], yc_to_chroma(1536));
     EXPECT_EQ(back[5], 16);
 }
+
+// 16-bit samples do not come back through the editor's 12 bits: a frame the
+// filter left alone is given back as read, and one changed in any single
+// sample (luma, cb or cr; first pixel, or last, in a block cut by the edge)
+// is converted as a whole. Also a mono frame, whose chroma must stay 0.
+TEST(yc_convert, unchanged_deep_frames_come_back_as_read) {
+    struct edit {
+        const char* what;
+        y4m_chroma chroma;
+        int pixel;   // -1: none; else the pixel changed
+        int sample;  // 0 y, 1 cb, 2 cr
+    };
+    const edit edits[] = {
+        {"none", chroma_420, -1, 0},        {"y of the first", chroma_420, 0, 0},
+        {"cb of the last", chroma_420, 34, 1}, {"cr of the last", chroma_420, 34, 2},
+        {"cr in the middle", chroma_420, 12, 2}, {"mono, none", chroma_mono, -1, 0},
+        {"mono, cr", chroma_mono, 20, 2},
+    };
+    for (const edit& e : edits) {
+        y4m_format f;
+        f.chroma = e.chroma;
+        f.w = 7;
+        f.h = 5;
+        f.depth = 16;
+        std::vector<uint8_t> given(frame_bytes(f));
+        for (size_t i = 0; i < given.size(); i++) given[i] = static_cast<uint8_t>(i * 131 + 7);
+        std::vector<PIXEL_YC> yc(static_cast<size_t>(f.w) * f.h);
+        planes_to_yc(f, given.data(), yc.data(), f.w);
+        if (e.pixel >= 0) {
+            int16_t* s = e.sample == 0 ? &yc[e.pixel].y : e.sample == 1 ? &yc[e.pixel].cb : &yc[e.pixel].cr;
+            *s = static_cast<int16_t>(*s + 1);
+        }
+        std::vector<uint8_t> converted(given.size(), 0xEE), out(given.size(), 0xEE);
+        yc_to_planes(f, yc.data(), f.w, converted.data());
+        ASSERT_NE(converted, given) << e.what;  // the conversion alone would lose bits
+        yc_to_planes_unless_same(f, yc.data(), f.w, given.data(), out.data());
+        EXPECT_EQ(out, e.pixel < 0 ? given : converted) << e.what;
+    }
+}

@@ -1,0 +1,213 @@
+// The sample conversion's loops in AVX2 (no FMA): four doubles or sixteen
+// 16-bit lanes at a time, each lane doing the plain loop's operations.
+#include "tools/pulvax-run/yc_kernels.h"
+
+#if defined(__AVX2__)
+#include <immintrin.h>
+
+namespace {
+
+// Eight int32 to the editor's samples: floor(x * recip + add) - bias.
+inline __m256i to_yc8_lanes(__m256i x, const yc_coeffs& c) {
+    const __m256d recip = _mm256_set1_pd(c.recip), add = _mm256_set1_pd(c.forward_add);
+    const __m256d lo = _mm256_add_pd(_mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(x)), recip), add);
+    const __m256d hi = _mm256_add_pd(_mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_extracti128_si256(x, 1)), recip), add);
+    const __m256i q = _mm256_inserti128_si256(_mm256_castsi128_si256(_mm256_cvttpd_epi32(lo)),
+                                              _mm256_cvttpd_epi32(hi), 1);
+    return _mm256_sub_epi32(q, _mm256_set1_epi32(c.forward_bias));
+}
+
+// Sixteen unsigned samples (as int32, two registers) to sixteen editor samples, saturated.
+inline __m256i to_yc16_lanes(__m256i lo, __m256i hi, const yc_coeffs& c) {
+    const __m256i offset = _mm256_set1_epi32(c.offset);
+    const __m256i packed = _mm256_packs_epi32(to_yc8_lanes(_mm256_sub_epi32(lo, offset), c),
+                                              to_yc8_lanes(_mm256_sub_epi32(hi, offset), c));
+    return _mm256_permute4x64_epi64(packed, 0xD8);  // packs works within each 128-bit half
+}
+
+void to_yc8_avx2(const uint8_t* src, int16_t* dst, int n, const yc_coeffs& c) {
+    int i = 0;
+    for (; i + 16 <= n; i += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        const __m256i lo = _mm256_cvtepu8_epi32(bytes);
+        const __m256i hi = _mm256_cvtepu8_epi32(_mm_unpackhi_epi64(bytes, bytes));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), to_yc16_lanes(lo, hi, c));
+    }
+    for (; i < n; i++) dst[i] = yc_lane_to(src[i], c);
+}
+
+void to_yc16_avx2(const uint8_t* src, int16_t* dst, int n, const yc_coeffs& c) {
+    int i = 0;
+    for (; i + 16 <= n; i += 16) {
+        const __m256i lo = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 2 * i)));
+        const __m256i hi =
+            _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 2 * i + 16)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), to_yc16_lanes(lo, hi, c));
+    }
+    for (; i < n; i++) dst[i] = yc_lane_to(yc_word(src, i), c);
+}
+
+// Sixteen editor samples back, packed to int16 with signed saturation after
+// subtracting shift: ((s * span + 2048) >> 12) + offset - shift. The product
+// from its 16-bit halves (mulhi_epu16 reads s as unsigned, which adds
+// span << 16 where s is negative). Unpacking and packing both work within
+// each 128-bit half, so the lanes come back in order.
+inline __m256i from_yc16_lanes(__m256i s, const yc_coeffs& c, int shift) {
+    const __m256i span = _mm256_set1_epi16(static_cast<int16_t>(c.span));
+    const __m256i low = _mm256_mullo_epi16(s, span);
+    const __m256i high =
+        _mm256_sub_epi16(_mm256_mulhi_epu16(s, span), _mm256_and_si256(_mm256_srai_epi16(s, 15), span));
+    const __m256i round = _mm256_set1_epi32(2048), offset = _mm256_set1_epi32(c.offset - shift);
+    const __m256i lo =
+        _mm256_add_epi32(_mm256_srai_epi32(_mm256_add_epi32(_mm256_unpacklo_epi16(low, high), round), 12), offset);
+    const __m256i hi =
+        _mm256_add_epi32(_mm256_srai_epi32(_mm256_add_epi32(_mm256_unpackhi_epi16(low, high), round), 12), offset);
+    return _mm256_packs_epi32(lo, hi);
+}
+
+void from_yc8_avx2(const int16_t* src, uint8_t* dst, int n, const yc_coeffs& c) {
+    int i = 0;
+    for (; i + 16 <= n; i += 16) {
+        const __m256i words = from_yc16_lanes(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i)), c, 0);
+        const __m256i bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(words, words), 0x08);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm256_castsi256_si128(bytes));
+    }
+    for (; i < n; i++) dst[i] = static_cast<uint8_t>(yc_lane_from(src[i], c));
+}
+
+void from_yc16_avx2(const int16_t* src, uint8_t* dst, int n, const yc_coeffs& c) {
+    // Saturation around 32768 clamps to 0..65535; then the depth's own maximum.
+    const __m256i flip = _mm256_set1_epi16(-32768);
+    const __m256i top = _mm256_set1_epi16(static_cast<int16_t>(c.max - 32768));
+    int i = 0;
+    for (; i + 16 <= n; i += 16) {
+        const __m256i packed =
+            from_yc16_lanes(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i)), c, 32768);
+        const __m256i words = _mm256_xor_si256(_mm256_min_epi16(packed, top), flip);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 2 * i), words);
+    }
+    for (; i < n; i++) yc_put_word(dst, i, yc_lane_from(src[i], c));
+}
+
+// Eight pixels are 24 samples in three registers, y cb cr y cb cr ...
+// Sample s of pixel j is word 3j + s: in register (3j + s) / 8. The byte
+// shuffles that gather one kind of sample from one register (split), or put
+// one kind into one register (join); 0x80 bytes give zero.
+struct shuffle_masks {
+    alignas(16) uint8_t split[3][3][16];  // [sample][register]
+    alignas(16) uint8_t join[3][3][16];   // [register][sample]
+    shuffle_masks() {
+        for (int s = 0; s < 3; s++) {
+            for (int r = 0; r < 3; r++) {
+                for (int lane = 0; lane < 8; lane++) {
+                    // split: lane = pixel; join: lane = word of register r.
+                    const int word = 3 * lane + s;
+                    const bool from = word / 8 == r;
+                    split[s][r][2 * lane] = from ? static_cast<uint8_t>(2 * (word % 8)) : 0x80;
+                    split[s][r][2 * lane + 1] = from ? static_cast<uint8_t>(2 * (word % 8) + 1) : 0x80;
+                    const int g = 8 * r + lane, pixel = g / 3;
+                    const bool to = g % 3 == s;
+                    join[r][s][2 * lane] = to ? static_cast<uint8_t>(2 * pixel) : 0x80;
+                    join[r][s][2 * lane + 1] = to ? static_cast<uint8_t>(2 * pixel + 1) : 0x80;
+                }
+            }
+        }
+    }
+};
+
+const shuffle_masks& masks() {
+    static const shuffle_masks m;
+    return m;
+}
+
+inline __m128i mask(const uint8_t* m) { return _mm_load_si128(reinterpret_cast<const __m128i*>(m)); }
+
+void split_avx2(const PIXEL_YC* src, int16_t* y, int16_t* cb, int16_t* cr, int n) {
+    const shuffle_masks& m = masks();
+    int16_t* out[3] = {y, cb, cr};
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m128i* p = reinterpret_cast<const __m128i*>(src + i);
+        const __m128i r[3] = {_mm_loadu_si128(p), _mm_loadu_si128(p + 1), _mm_loadu_si128(p + 2)};
+        for (int s = 0; s < 3; s++) {
+            const __m128i v = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(r[0], mask(m.split[s][0])),
+                                                        _mm_shuffle_epi8(r[1], mask(m.split[s][1]))),
+                                           _mm_shuffle_epi8(r[2], mask(m.split[s][2])));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out[s] + i), v);
+        }
+    }
+    for (; i < n; i++) {
+        y[i] = src[i].y;
+        cb[i] = src[i].cb;
+        cr[i] = src[i].cr;
+    }
+}
+
+// Eight chroma samples for pixels i.., one to a pixel or one to two.
+inline __m128i chroma8(const int16_t* c, int i, int sx) {
+    if (sx == 0) return _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + i));
+    const __m128i half = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(c + (i >> 1)));
+    return _mm_unpacklo_epi16(half, half);
+}
+
+void join_avx2(const int16_t* y, const int16_t* cb, const int16_t* cr, PIXEL_YC* dst, int n, int sx) {
+    const shuffle_masks& m = masks();
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m128i s[3] = {_mm_loadu_si128(reinterpret_cast<const __m128i*>(y + i)), chroma8(cb, i, sx),
+                              chroma8(cr, i, sx)};
+        __m128i* p = reinterpret_cast<__m128i*>(dst + i);
+        for (int r = 0; r < 3; r++) {
+            const __m128i v = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(s[0], mask(m.join[r][0])),
+                                                        _mm_shuffle_epi8(s[1], mask(m.join[r][1]))),
+                                           _mm_shuffle_epi8(s[2], mask(m.join[r][2])));
+            _mm_storeu_si128(p + r, v);
+        }
+    }
+    for (; i < n; i++) {
+        dst[i].y = y[i];
+        dst[i].cb = cb[i >> sx];
+        dst[i].cr = cr[i >> sx];
+    }
+}
+
+// Pairs summed by madd against ones (exact in int32), rounded, shifted and
+// packed back (a mean of int16 samples fits an int16).
+void mean_pairs_avx2(const int16_t* r0, const int16_t* r1, int16_t* mean, int n) {
+    const __m256i ones = _mm256_set1_epi16(1);
+    int i = 0;
+    for (; i + 16 <= n; i += 16) {
+        __m256i s[2];
+        for (int h = 0; h < 2; h++) {
+            const int16_t* p = r0 + 2 * i + 16 * h;
+            s[h] = _mm256_madd_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), ones);
+            if (r1) {
+                const int16_t* q = r1 + 2 * i + 16 * h;
+                s[h] = _mm256_add_epi32(s[h], _mm256_madd_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(q)), ones));
+                s[h] = _mm256_srai_epi32(_mm256_add_epi32(s[h], _mm256_set1_epi32(2)), 2);
+            } else {
+                s[h] = _mm256_srai_epi32(_mm256_add_epi32(s[h], _mm256_set1_epi32(1)), 1);
+            }
+        }
+        const __m256i packed = _mm256_permute4x64_epi64(_mm256_packs_epi32(s[0], s[1]), 0xD8);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(mean + i), packed);
+    }
+    for (; i < n; i++) mean[i] = yc_lane_mean(r0, r1, i);
+}
+
+}  // namespace
+
+bool yc_fill_avx2(yc_kernels& k) {
+    k.to_yc8 = to_yc8_avx2;
+    k.to_yc16 = to_yc16_avx2;
+    k.from_yc8 = from_yc8_avx2;
+    k.from_yc16 = from_yc16_avx2;
+    k.split = split_avx2;
+    k.join = join_avx2;
+    k.mean_pairs = mean_pairs_avx2;
+    return true;
+}
+
+#else
+bool yc_fill_avx2(yc_kernels&) { return false; }
+#endif
