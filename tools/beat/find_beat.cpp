@@ -7,6 +7,10 @@
 
 #include "tools/beat/beat_grid.h"
 #include "tools/beat/onset.h"
+#ifdef BEAT_DEBUG
+#include <stdio.h>
+#else
+#endif
 
 const double beat_min_bpm = 60;
 const double beat_max_bpm = 200;
@@ -14,6 +18,7 @@ const double beat_reliable_confidence = 0.35;
 
 namespace {
 
+const double two_pi = 6.283185307179586476925286766559;
 // Where the envelope is looked at around a beat or the midpoint between two.
 const double strength_tolerance_s = 0.02;
 // Of two tempo octaves, the faster wins when the slower grid's off-beats are
@@ -38,25 +43,34 @@ const double no_beat_confidence = 0.1;
 // How far the fitted tempo may leave 60..200 BPM (the search covers the range,
 // the fit may end a little outside it).
 const double range_slack = 0.05;
+// The slowest pulse the grid is fitted on.
+const double pulse_min_bpm = 200;
 
 struct octave_check {
     double on, off;  // mean accent on the stronger and the weaker half of the faster grid's beats
     int on_offset;   // 0 or 1: which half of the faster grid's beats the slower grid keeps
 };
 
-// The slower grid keeps every other beat of the faster one: the half whose
-// beats are stronger.
-octave_check compare_halves(const onset_envelope& env, const beat_grid& fast, double from_s, double to_s) {
+// The slower grid keeps every other beat of the faster one: the half the
+// onsets lean to, each by how hard it is struck (its accent) and how close
+// it lies to that half's beats (the cosine of its place on the slower
+// grid's beat circle). Counting every onset, not only those at the beats,
+// keeps the beat where the notes are, not on a loud off-beat or two.
+octave_check compare_halves(const onset_envelope& env, const std::vector<onset>& onsets, const beat_grid& fast,
+                            double from_s, double to_s) {
     double even = mean_on_grid(env, env.accent, fast, from_s, to_s, 2, 0, strength_tolerance_s);
     double odd = mean_on_grid(env, env.accent, fast, from_s, to_s, 2, 1, strength_tolerance_s);
-    if (even >= odd) return {even, odd, 0};
+    double lean = 0;
+    for (const onset& o : onsets)
+        lean += sqrt(o.weight) * cos(two_pi * (o.time_s - fast.phase_s) / (2 * fast.period_s));
+    if (lean >= 0) return {even, odd, 0};
     return {odd, even, 1};
 }
 
 // Whether the faster octave, the grid fast, is the beat rather than every
 // other of its beats.
-bool faster_octave_wins(const onset_envelope& env, const beat_grid& fast, double from_s, double to_s) {
-    octave_check halves = compare_halves(env, fast, from_s, to_s);
+bool faster_octave_wins(const onset_envelope& env, const std::vector<onset>& onsets, const beat_grid& fast, double from_s, double to_s) {
+    octave_check halves = compare_halves(env, onsets, fast, from_s, to_s);
     if (60 / fast.period_s < fast_octave_bpm) return halves.off >= off_beat_share * halves.on;
     if (halves.off >= alike_share * halves.on) return true;
     double on = mean_on_grid(env, env.high_accent, fast, from_s, to_s, 2, halves.on_offset, strength_tolerance_s);
@@ -114,16 +128,22 @@ beat_result find_beat(const float* samples, size_t count, int rate) {
     if (onsets.size() < 4) return result;
     double guess = autocorrelation_period(env, env.accent, beat_min_bpm, beat_max_bpm);
     if (!(guess > 0)) return result;
-    // Two octaves at most lie in 60..200 BPM. The grid is fitted at the
-    // faster one, where the beats of both halves add up; the slower one is
-    // then decided on the accent of its off-beats (faster_octave_wins).
+    // The grid is fitted on the pulse at 200..400 BPM (the eighths or
+    // sixteenths of the beat), where the beats and the notes between them add
+    // up: fitted at the beat itself, eighths struck as hard as the beats
+    // would cancel them. Every other pulse is then the beat if that is
+    // within 60..200 BPM, and of the two octaves left the slower one is
+    // decided on the accent of its off-beats (faster_octave_wins).
     double guess_bpm = 60 / guess;
-    bool has_slower = guess_bpm * 2 <= beat_max_bpm || guess_bpm / 2 >= beat_min_bpm;
-    beat_grid grid = fit_grid(onsets, guess_bpm * 2 <= beat_max_bpm ? guess / 2 : guess);
-    if (!(grid.period_s > 0)) return result;
+    beat_grid pulse = fit_grid(onsets, guess / (guess_bpm * 2 >= pulse_min_bpm ? 2 : 4));
+    if (!(pulse.period_s > 0)) return result;
     double from = onsets.front().time_s, to = onsets.back().time_s;
-    if (has_slower && !faster_octave_wins(env, grid, from, to))
-        grid = settle_grid(onsets, slower_grid(grid, compare_halves(env, grid, from, to).on_offset));
+    beat_grid grid = pulse;
+    if (60 / pulse.period_s > beat_max_bpm)
+        grid = settle_grid(onsets, slower_grid(pulse, compare_halves(env, onsets, pulse, from, to).on_offset));
+    bool has_slower = 30 / grid.period_s >= beat_min_bpm * (1 - range_slack);
+    if (has_slower && !faster_octave_wins(env, onsets, grid, from, to))
+        grid = settle_grid(onsets, slower_grid(grid, compare_halves(env, onsets, grid, from, to).on_offset));
 
     grid = strongest_phase(env, onsets, grid, from, to);
 
@@ -140,7 +160,7 @@ beat_result find_beat(const float* samples, size_t count, int rate) {
     result.first_beat_s = first_beat_at_or_after_zero(grid);
     beat_grid doubled = {grid.period_s / 2, grid.phase_s};
     result.doubled = {60 / doubled.period_s, first_beat_at_or_after_zero(doubled)};
-    octave_check halves = compare_halves(env, grid, from, to);
+    octave_check halves = compare_halves(env, onsets, grid, from, to);
     beat_grid halved = slower_grid(grid, halves.on_offset);
     result.halved = {60 / halved.period_s, first_beat_at_or_after_zero(halved)};
     return result;

@@ -381,6 +381,15 @@ def main():
     a.variants = getattr(a, "variants", False)
 
     srcs = [s for s in sources() if not a.only or any(o in s["name"] for o in a.only)]
+    # Without mido every MIDI song would be left out, and the table would
+    # quietly stand on the drum-machine songs alone.
+    if any(s["kind"] == "midi" for s in srcs):
+        try:
+            import mido  # noqa: F401
+        except ImportError:
+            print("beat_corpus: %s has no mido module: install python3-mido, and run the script "
+                  "with the system's /usr/bin/python3" % sys.executable, file=sys.stderr)
+            return 2
     variants = VARIANTS if a.variants else ["wav"]
     truths = []
     for s in srcs:
