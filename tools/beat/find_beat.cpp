@@ -38,8 +38,11 @@ const double alike_share = 0.98;
 const double stronger_phase_share = 1.2;
 // Points a beat is cut into for beat_contrast.
 const int contrast_points = 8;
-// Below this confidence there is no beat at all (noise, a steady tone).
+// Below this contrast there is no beat at all (noise, a steady tone).
 const double no_beat_confidence = 0.1;
+// Scale of half_beat_clarity: off-beats half as loud as the beats leave the
+// confidence at the contrast.
+const double half_beat_weight = 2;
 // How far the fitted tempo may leave 60..200 BPM (the search covers the range,
 // the fit may end a little outside it).
 const double range_slack = 0.05;
@@ -118,6 +121,19 @@ double beat_contrast(const onset_envelope& env, const beat_grid& grid, double fr
     return std::max(0.0, std::min(1.0, 1 - between / on));
 }
 
+// How clearly the grid's beats, rather than the points half a beat later,
+// are the beat: half_beat_weight * (1 - mean accent half a beat later /
+// mean accent at the beats). Where the off-beats are struck about as hard
+// (a syncopated kick, even eighths), the grid could as well be half a beat
+// off, and the tempo alone is sure.
+double half_beat_clarity(const onset_envelope& env, const beat_grid& grid, double from_s, double to_s) {
+    double on = mean_on_grid(env, env.accent, grid, from_s, to_s, 1, 0, strength_tolerance_s);
+    if (!(on > 0)) return 0;
+    beat_grid half = {grid.period_s, grid.phase_s + grid.period_s / 2};
+    double off = mean_on_grid(env, env.accent, half, from_s, to_s, 1, 0, strength_tolerance_s);
+    return std::max(0.0, std::min(1.0, half_beat_weight * (1 - off / on)));
+}
+
 }  // namespace
 
 beat_result find_beat(const float* samples, size_t count, int rate) {
@@ -151,9 +167,9 @@ beat_result find_beat(const float* samples, size_t count, int rate) {
     double bpm = 60 / grid.period_s;
     if (!(bpm >= beat_min_bpm * (1 - range_slack) && bpm <= beat_max_bpm * (1 + range_slack))) return result;
 
-    double confidence = beat_contrast(env, grid, from, to);
-    if (confidence < no_beat_confidence) return result;
-    result.confidence = confidence;
+    double contrast = beat_contrast(env, grid, from, to);
+    if (contrast < no_beat_confidence) return result;
+    result.confidence = std::min(contrast, half_beat_clarity(env, grid, from, to));
     result.found = true;
     result.reliable = result.confidence >= beat_reliable_confidence;
     result.bpm = bpm;
