@@ -14,8 +14,11 @@ const double two_pi = 6.283185307179586476925286766559;
 const int comb_teeth = 4;
 // Length of track the phase coherence is searched on.
 const double coherence_span_s = 60;
-// Share of the highest comb peak that a shorter period's peak must reach.
+// Share of the most prominent comb peak that a shorter period's peak must
+// reach.
 const double comb_peak_share = 0.85;
+// How far around a period (a share of it) the comb's floor is looked for.
+const double comb_floor_share = 0.15;
 
 // Length of the resultant of the onsets' weights placed on the beat circle of
 // the given period; its angle gives the phase.
@@ -83,17 +86,31 @@ double autocorrelation_period(const onset_envelope& env, const std::vector<doubl
             comb[j] += (1 - f) * acf[i] + f * acf[i + 1];
         }
     }
-    // A period of three beats finds the sound on all its teeth as well, so
-    // of the peaks that come close to the highest the shortest is taken
-    // (halving and doubling are decided later, on the fitted grid).
+    // Dense, ringing notes lift the autocorrelation at all short lags, so a
+    // period is measured by how far its comb rises above the lowest comb
+    // within +-comb_floor_share of it, not by its height. A period of three
+    // beats stands out on all its teeth as well, so of the peaks that come
+    // close to the most prominent the shortest is taken (halving and
+    // doubling are decided later, on the fitted grid).
+    long size_comb = long(comb.size());
+    std::vector<double> rise(comb.size(), 0.0);
+    for (long j = 0; j < size_comb; ++j) {
+        double lag = double(first + j - 1);
+        long lo = std::max(0L, long(lag * (1 - comb_floor_share)) - first + 1);
+        long hi = std::min(size_comb - 1, long(lag * (1 + comb_floor_share)) - first + 1);
+        double lowest = comb[j];
+        for (long i = lo; i <= hi; ++i) lowest = std::min(lowest, comb[i]);
+        rise[j] = comb[j] - lowest;
+    }
+    auto is_peak = [&](long j) { return rise[j] > 0 && rise[j] >= rise[j - 1] && rise[j] > rise[j + 1]; };
     double highest = 0;
-    for (long j = 1; j + 1 < long(comb.size()); ++j) highest = std::max(highest, comb[j]);
+    for (long j = 1; j + 1 < size_comb; ++j)
+        if (is_peak(j)) highest = std::max(highest, rise[j]);
     long best = -1;
-    for (long j = 1; j + 1 < long(comb.size()) && best < 0; ++j)
-        if (comb[j] > 0 && comb[j] >= comb[j - 1] && comb[j] > comb[j + 1] && comb[j] >= comb_peak_share * highest)
-            best = j;
+    for (long j = 1; j + 1 < size_comb && best < 0; ++j)
+        if (is_peak(j) && rise[j] >= comb_peak_share * highest) best = j;
     if (best < 0) return 0;
-    double shift = parabola_vertex(comb[best - 1], comb[best], comb[best + 1]);
+    double shift = parabola_vertex(rise[best - 1], rise[best], rise[best + 1]);
     return (first + best - 1 + shift) * env.hop_s / steps_per_hop;
 }
 
