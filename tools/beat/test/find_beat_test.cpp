@@ -127,4 +127,40 @@ TEST(find_beat, finds_no_beat_in_noise_or_a_steady_tone) {
     }
 }
 
+// A kick on every beat at 80 BPM and a lower-pitched tom on every off-beat:
+// while the tom is soft the beat is sure; struck nearly as hard as the kick,
+// the off-beats could as well be the beats, and the finder must say it is
+// not sure rather than give either grid as reliable.
+TEST(find_beat, is_unsure_where_the_off_beats_are_struck_about_as_hard) {
+    const int rate = 44100;
+    const double bpm = 80, first = 0.37, seconds = 20, period = 60 / bpm;
+    const struct {
+        double tom;
+        bool reliable;
+    } cases[] = {{0.3, true}, {0.7, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "tom at " << c.tom << " of the kick");
+        std::vector<float> song(size_t(rate * seconds), 0.0f);
+        for (double t = first; t < seconds - 1; t += period) {
+            for (int i = 0; i < rate / 5; ++i) {
+                double u = double(i) / rate;
+                song[size_t(t * rate) + i] += float(0.6 * sin(6.283185307179586 * 70 * u) * exp(-u * 25));
+            }
+            for (int i = 0; i < rate / 8; ++i) {
+                double u = double(i) / rate;
+                song[size_t((t + period / 2) * rate) + i] +=
+                    float(c.tom * 0.6 * sin(6.283185307179586 * 180 * u) * exp(-u * 40));
+            }
+        }
+        beat_result r = find_beat(song.data(), song.size(), rate);
+        ASSERT_TRUE(r.found);
+        EXPECT_EQ(r.reliable, c.reliable) << r.bpm << " BPM, first beat " << r.first_beat_s << " s, confidence "
+                                          << r.confidence;
+        if (c.reliable) {
+            EXPECT_NEAR(r.bpm, bpm, 0.05);
+            EXPECT_NEAR(r.first_beat_s, first, 0.010);
+        }
+    }
+}
+
 }  // namespace
