@@ -50,7 +50,7 @@ const double range_slack = 0.05;
 const double pulse_min_bpm = 200;
 
 struct octave_check {
-    double on, off;  // mean accent on the stronger and the weaker half of the faster grid's beats
+    double on, off;  // mean accent on the half of the faster grid's beats the slower one keeps, and the other
     int on_offset;   // 0 or 1: which half of the faster grid's beats the slower grid keeps
 };
 
@@ -72,7 +72,8 @@ octave_check compare_halves(const onset_envelope& env, const std::vector<onset>&
 
 // Whether the faster octave, the grid fast, is the beat rather than every
 // other of its beats.
-bool faster_octave_wins(const onset_envelope& env, const std::vector<onset>& onsets, const beat_grid& fast, double from_s, double to_s) {
+bool faster_octave_wins(const onset_envelope& env, const std::vector<onset>& onsets, const beat_grid& fast,
+                        double from_s, double to_s) {
     octave_check halves = compare_halves(env, onsets, fast, from_s, to_s);
     if (60 / fast.period_s < fast_octave_bpm) return halves.off >= off_beat_share * halves.on;
     if (halves.off >= alike_share * halves.on) return true;

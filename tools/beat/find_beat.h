@@ -18,7 +18,7 @@ struct beat_result {
     double confidence = 0;
     bool reliable = false;     // confidence >= beat_reliable_confidence
     beat_alternative doubled;  // x2: the grid with a beat between each two
-    beat_alternative halved;   // /2: every other beat, on the stronger ones
+    beat_alternative halved;   // /2: every other beat, the half the onsets lean to
     int onsets = 0;            // onsets the analysis found
 };
 
