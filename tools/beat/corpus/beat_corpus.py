@@ -499,7 +499,9 @@ def main():
     print()
     print("| pulvax confidence | answers | right | share right |")
     print("|---|---|---|---|")
-    allp = [(res, j) for (fname, v), rows in results.items() if fname == "pulvax" for _, res, j in rows]
+    # Over the steady renders: on a drifting one no single grid is right.
+    allp = [(res, j) for (fname, v), rows in results.items() if fname == "pulvax" and v != "drift"
+            for _, res, j in rows]
     bins = [0, 0.1, 0.2, 0.35, 0.5, 0.6, 0.7, 0.8, 0.9, 1.01]
     for lo, hi in zip(bins, bins[1:]):
         inbin = [j["right"] for res, j in allp if lo <= (res["confidence"] or 0) < hi]
