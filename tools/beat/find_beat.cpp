@@ -7,10 +7,6 @@
 
 #include "tools/beat/beat_grid.h"
 #include "tools/beat/onset.h"
-#ifdef BEAT_DEBUG
-#include <stdio.h>
-#else
-#endif
 
 const double beat_min_bpm = 60;
 const double beat_max_bpm = 200;
@@ -36,6 +32,11 @@ const double alike_share = 0.98;
 // How much harder the notes on a moved grid's beats must be struck for
 // strongest_phase to take it.
 const double stronger_phase_share = 1.2;
+// How much harder the kick and bass must strike half a beat later for
+// low_band_half to move the grid there, and how loud they must be there
+// against all the notes on the beats.
+const double low_half_share = 1.25;
+const double low_presence_share = 0.1;
 // Points a beat is cut into for beat_contrast.
 const int contrast_points = 8;
 // Below this contrast there is no beat at all (noise, a steady tone).
@@ -102,6 +103,20 @@ beat_grid strongest_phase(const onset_envelope& env, const std::vector<onset>& o
     return best.phase_s == grid.phase_s ? grid : settle_grid(onsets, best);
 }
 
+// The grid moved by half a beat, where the kick and bass (the accent below
+// low_band_hz) strike the other half clearly harder: the broadband onsets
+// can lean to the off-beats (a piano or hats pushing them), but the kick
+// marks the downbeat side.
+beat_grid low_band_half(const onset_envelope& env, const std::vector<onset>& onsets, const beat_grid& grid,
+                        double from_s, double to_s) {
+    beat_grid half = {grid.period_s, grid.phase_s + grid.period_s / 2};
+    double on = mean_on_grid(env, env.low_accent, grid, from_s, to_s, 1, 0, strength_tolerance_s);
+    double off = mean_on_grid(env, env.low_accent, half, from_s, to_s, 1, 0, strength_tolerance_s);
+    double all = mean_on_grid(env, env.accent, grid, from_s, to_s, 1, 0, strength_tolerance_s);
+    if (!(off > low_half_share * on) || !(off >= low_presence_share * all)) return grid;
+    return settle_grid(onsets, half);
+}
+
 beat_grid slower_grid(const beat_grid& fast, int offset) {
     return {2 * fast.period_s, fast.phase_s + offset * fast.period_s};
 }
@@ -123,15 +138,16 @@ double beat_contrast(const onset_envelope& env, const beat_grid& grid, double fr
 }
 
 // How clearly the grid's beats, rather than the points half a beat later,
-// are the beat: half_beat_weight * (1 - mean accent half a beat later /
-// mean accent at the beats). Where the off-beats are struck about as hard
-// (a syncopated kick, even eighths), the grid could as well be half a beat
-// off, and the tempo alone is sure.
-double half_beat_clarity(const onset_envelope& env, const beat_grid& grid, double from_s, double to_s) {
-    double on = mean_on_grid(env, env.accent, grid, from_s, to_s, 1, 0, strength_tolerance_s);
+// are the beat, by values (an accent): half_beat_weight * (1 - mean half a
+// beat later / mean at the beats). Where the off-beats are struck about as
+// hard (a syncopated kick, even eighths), the grid could as well be half a
+// beat off, and the tempo alone is sure.
+double half_beat_clarity(const onset_envelope& env, const std::vector<double>& values, const beat_grid& grid,
+                         double from_s, double to_s) {
+    double on = mean_on_grid(env, values, grid, from_s, to_s, 1, 0, strength_tolerance_s);
     if (!(on > 0)) return 0;
     beat_grid half = {grid.period_s, grid.phase_s + grid.period_s / 2};
-    double off = mean_on_grid(env, env.accent, half, from_s, to_s, 1, 0, strength_tolerance_s);
+    double off = mean_on_grid(env, values, half, from_s, to_s, 1, 0, strength_tolerance_s);
     return std::max(0.0, std::min(1.0, half_beat_weight * (1 - off / on)));
 }
 
@@ -163,6 +179,9 @@ beat_result find_beat(const float* samples, size_t count, int rate) {
         grid = settle_grid(onsets, slower_grid(grid, compare_halves(env, onsets, grid, from, to).on_offset));
 
     grid = strongest_phase(env, onsets, grid, from, to);
+    beat_grid kept = grid;
+    grid = low_band_half(env, onsets, grid, from, to);
+    bool moved_by_low_band = grid.phase_s != kept.phase_s;
 
     // Least squares on a handful of stray onsets can run off anywhere.
     double bpm = 60 / grid.period_s;
@@ -170,7 +189,10 @@ beat_result find_beat(const float* samples, size_t count, int rate) {
 
     double contrast = beat_contrast(env, grid, from, to);
     if (contrast < no_beat_confidence) return result;
-    result.confidence = std::min(contrast, half_beat_clarity(env, grid, from, to));
+    // Where the kick and bass moved the grid, they alone say how clear the
+    // beats are: the other notes lean to the off-beats.
+    double clarity = half_beat_clarity(env, moved_by_low_band ? env.low_accent : env.accent, grid, from, to);
+    result.confidence = std::min(contrast, clarity);
     result.found = true;
     result.reliable = result.confidence >= beat_reliable_confidence;
     result.bpm = bpm;

@@ -103,6 +103,10 @@ int bar_eighth(song_style style, int e, instrument* list) {
         list[n++] = on_beat ? chord : soft_chord;
         if (on_beat) list[n++] = house_bass;
         break;
+    case style_offbeat_chords:
+        if (on_beat) list[n++] = ghost_kick;
+        if (!on_beat) list[n++] = chord, list[n++] = loud_snare;
+        break;
     }
     return n;
 }
@@ -125,6 +129,7 @@ const char* song_style_name(song_style style) {
     case style_drum_and_bass: return "drum and bass";
     case style_clicks: return "clicks";
     case style_piano_eighths: return "piano eighths";
+    case style_offbeat_chords: return "off-beat chords";
     default: return "ballad";
     }
 }

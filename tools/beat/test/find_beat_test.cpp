@@ -66,6 +66,24 @@ TEST(find_beat, keeps_the_octave_where_half_or_double_tempo_also_fits) {
     }
 }
 
+// Chords and a snare on the off-beats, louder over all than the soft kick on
+// the beats: the onsets lean to the off-beats, but the kick marks the beat.
+TEST(find_beat, puts_the_beat_on_the_kick_where_the_off_beats_are_louder) {
+    const song_recipe cases[] = {
+        {style_offbeat_chords, 108, 0.37, 20, 44100, false, 41},
+        {style_offbeat_chords, 112, 0.8, 20, 22050, true, 42},
+        {style_offbeat_chords, 126, 0.1, 20, 48000, true, 43},
+    };
+    for (const song_recipe& s : cases) {
+        SCOPED_TRACE(testing::Message() << s.bpm << " BPM at " << s.rate << " Hz");
+        std::vector<float> song = synth_song(s);
+        beat_result r = find_beat(song.data(), song.size(), s.rate);
+        ASSERT_TRUE(r.found);
+        EXPECT_NEAR(r.bpm, s.bpm, 0.05);
+        EXPECT_NEAR(r.first_beat_s, expected_first_beat(s), 0.010);
+    }
+}
+
 // The coherence search sees only the middle minute of a long track; the fit
 // must still hold over all four minutes, where a slip of one beat would show
 // as a tempo error of about 0.7 BPM.
