@@ -81,6 +81,8 @@ TEST(find_beat, puts_the_beat_on_the_kick_where_the_off_beats_are_louder) {
         ASSERT_TRUE(r.found);
         EXPECT_NEAR(r.bpm, s.bpm, 0.05);
         EXPECT_NEAR(r.first_beat_s, expected_first_beat(s), 0.010);
+        // The kick alone is struck on the beats: it says the beats are clear.
+        EXPECT_TRUE(r.reliable) << r.confidence;
     }
 }
 
