@@ -32,6 +32,11 @@ const double alike_share = 0.98;
 // How much harder the notes on a moved grid's beats must be struck for
 // strongest_phase to take it.
 const double stronger_phase_share = 1.2;
+// For swing_beat: how hard the note a third of a beat after the grid's beats
+// must be struck against those on them, and how little may sound a third of
+// a beat before them against it.
+const double swing_pair_share = 0.3;
+const double swing_gap_share = 0.2;
 // How much harder the kick and bass must strike half a beat later for
 // low_band_half to move the grid there, and how loud they must be there
 // against all the notes on the beats.
@@ -117,6 +122,22 @@ beat_grid low_band_half(const onset_envelope& env, const std::vector<onset>& ons
     return settle_grid(onsets, half);
 }
 
+// The grid moved a third of a beat later where its beats fall on the second
+// note of swung pairs: the long-short pair starts on the beat, so a third of
+// a beat after each of the grid's beats there is a note (the beat) and a
+// third before it next to none, where on the beat the swung eighth falls a
+// third of a beat before the next beat.
+beat_grid swing_beat(const onset_envelope& env, const std::vector<onset>& onsets, const beat_grid& grid,
+                     double from_s, double to_s) {
+    beat_grid later = {grid.period_s, grid.phase_s + grid.period_s / 3};
+    beat_grid earlier = {grid.period_s, grid.phase_s - grid.period_s / 3};
+    double on = mean_on_grid(env, env.accent, grid, from_s, to_s, 1, 0, strength_tolerance_s);
+    double after = mean_on_grid(env, env.accent, later, from_s, to_s, 1, 0, strength_tolerance_s);
+    double before = mean_on_grid(env, env.accent, earlier, from_s, to_s, 1, 0, strength_tolerance_s);
+    if (!(after >= swing_pair_share * on) || !(before <= swing_gap_share * after)) return grid;
+    return settle_grid(onsets, later);
+}
+
 beat_grid slower_grid(const beat_grid& fast, int offset) {
     return {2 * fast.period_s, fast.phase_s + offset * fast.period_s};
 }
@@ -179,6 +200,7 @@ beat_result find_beat(const float* samples, size_t count, int rate) {
         grid = settle_grid(onsets, slower_grid(grid, compare_halves(env, onsets, grid, from, to).on_offset));
 
     grid = strongest_phase(env, onsets, grid, from, to);
+    grid = swing_beat(env, onsets, grid, from, to);
     beat_grid kept = grid;
     grid = low_band_half(env, onsets, grid, from, to);
     bool moved_by_low_band = grid.phase_s != kept.phase_s;

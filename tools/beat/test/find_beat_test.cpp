@@ -86,6 +86,24 @@ TEST(find_beat, puts_the_beat_on_the_kick_where_the_off_beats_are_louder) {
     }
 }
 
+// Swung eighths with the chord on the second note of each pair: the beat is
+// the note that starts the long interval, not the louder swung eighth.
+TEST(find_beat, puts_the_beat_on_the_first_note_of_swung_pairs) {
+    const song_recipe cases[] = {
+        {style_swing, 100, 0.37, 20, 44100, false, 51},
+        {style_swing, 100, 0.45, 20, 22050, true, 52},
+        {style_swing, 116, 0.05, 20, 48000, true, 53},
+    };
+    for (const song_recipe& s : cases) {
+        SCOPED_TRACE(testing::Message() << s.bpm << " BPM at " << s.rate << " Hz");
+        std::vector<float> song = synth_song(s);
+        beat_result r = find_beat(song.data(), song.size(), s.rate);
+        ASSERT_TRUE(r.found);
+        EXPECT_NEAR(r.bpm, s.bpm, 0.05);
+        EXPECT_NEAR(r.first_beat_s, expected_first_beat(s), 0.010);
+    }
+}
+
 // The coherence search sees only the middle minute of a long track; the fit
 // must still hold over all four minutes, where a slip of one beat would show
 // as a tempo error of about 0.7 BPM.
