@@ -66,41 +66,31 @@ TEST(find_beat, keeps_the_octave_where_half_or_double_tempo_also_fits) {
     }
 }
 
-// Chords and a snare on the off-beats, louder over all than the soft kick on
-// the beats: the onsets lean to the off-beats, but the kick marks the beat.
-TEST(find_beat, puts_the_beat_on_the_kick_where_the_off_beats_are_louder) {
+// Where the loudest notes are not on the beat. Chords and a snare on the
+// off-beats, louder over all than the soft kick on the beats: the onsets
+// lean to the off-beats, but the kick marks the beat, and alone says the
+// beats are clear. Swung eighths with the chord on the second note of each
+// pair: the beat is the note that starts the long interval, not the louder
+// swung eighth.
+TEST(find_beat, puts_the_beat_on_the_kick_and_on_the_first_note_of_swung_pairs) {
     const song_recipe cases[] = {
         {style_offbeat_chords, 108, 0.37, 20, 44100, false, 41},
         {style_offbeat_chords, 112, 0.8, 20, 22050, true, 42},
         {style_offbeat_chords, 126, 0.1, 20, 48000, true, 43},
-    };
-    for (const song_recipe& s : cases) {
-        SCOPED_TRACE(testing::Message() << s.bpm << " BPM at " << s.rate << " Hz");
-        std::vector<float> song = synth_song(s);
-        beat_result r = find_beat(song.data(), song.size(), s.rate);
-        ASSERT_TRUE(r.found);
-        EXPECT_NEAR(r.bpm, s.bpm, 0.05);
-        EXPECT_NEAR(r.first_beat_s, expected_first_beat(s), 0.010);
-        // The kick alone is struck on the beats: it says the beats are clear.
-        EXPECT_TRUE(r.reliable) << r.confidence;
-    }
-}
-
-// Swung eighths with the chord on the second note of each pair: the beat is
-// the note that starts the long interval, not the louder swung eighth.
-TEST(find_beat, puts_the_beat_on_the_first_note_of_swung_pairs) {
-    const song_recipe cases[] = {
         {style_swing, 100, 0.37, 20, 44100, false, 51},
         {style_swing, 100, 0.45, 20, 22050, true, 52},
         {style_swing, 116, 0.05, 20, 48000, true, 53},
     };
     for (const song_recipe& s : cases) {
-        SCOPED_TRACE(testing::Message() << s.bpm << " BPM at " << s.rate << " Hz");
+        SCOPED_TRACE(testing::Message() << song_style_name(s.style) << " " << s.bpm << " BPM at " << s.rate << " Hz");
         std::vector<float> song = synth_song(s);
         beat_result r = find_beat(song.data(), song.size(), s.rate);
         ASSERT_TRUE(r.found);
         EXPECT_NEAR(r.bpm, s.bpm, 0.05);
         EXPECT_NEAR(r.first_beat_s, expected_first_beat(s), 0.010);
+        if (s.style == style_offbeat_chords) {
+            EXPECT_TRUE(r.reliable) << r.confidence;
+        }
     }
 }
 
