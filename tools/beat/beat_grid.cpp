@@ -14,8 +14,11 @@ const double two_pi = 6.283185307179586476925286766559;
 const int comb_teeth = 4;
 // Length of track the phase coherence is searched on.
 const double coherence_span_s = 60;
-// Share of the highest comb peak that a shorter period's peak must reach.
+// Share of the most prominent comb peak that a shorter period's peak must
+// reach.
 const double comb_peak_share = 0.85;
+// How far around a period (a share of it) the comb's floor is looked for.
+const double comb_floor_share = 0.15;
 
 // Length of the resultant of the onsets' weights placed on the beat circle of
 // the given period; its angle gives the phase.
@@ -44,9 +47,13 @@ double autocorrelation_period(const onset_envelope& env, const std::vector<doubl
     if (env.hop_s <= 0) return 0;
     long lag_lo = long(floor(60.0 / max_bpm / env.hop_s));
     long lag_hi = long(ceil(60.0 / min_bpm / env.hop_s));
+    // The comb is also worked out a little beyond the range, for the floor
+    // that the peaks at its ends rise above.
+    long floor_lo = long(floor(lag_lo * (1 - comb_floor_share)));
+    long floor_hi = long(ceil(lag_hi * (1 + comb_floor_share)));
     long size = long(d.size());
-    long lag_max = comb_teeth * (lag_hi + 1) + 1;
-    if (lag_lo < 2 || lag_max >= size) return 0;
+    long lag_max = comb_teeth * (floor_hi + 1) + 1;
+    if (floor_lo < 2 || lag_max >= size) return 0;
     // Smoothed over five hops, so peaks a hop or two apart still meet at
     // some lag, and without its mean.
     std::vector<double> x(d.size());
@@ -72,8 +79,11 @@ double autocorrelation_period(const onset_envelope& env, const std::vector<doubl
     // in quarter hops, the teeth read between lags linearly, so the fourth
     // tooth does not drift off a period that is no whole number of hops.
     const int steps_per_hop = 4;
-    long first = lag_lo * steps_per_hop, last = lag_hi * steps_per_hop;
+    long first = floor_lo * steps_per_hop, last = floor_hi * steps_per_hop;
     std::vector<double> comb(last - first + 3, 0.0);  // comb[j] for period (first + j - 1) / steps_per_hop
+    // The peaks are looked for in lag_lo..lag_hi only.
+    long search_from = (lag_lo - floor_lo) * steps_per_hop + 1;
+    long search_to = (lag_hi - floor_lo) * steps_per_hop + 1;
     for (long j = 0; j < long(comb.size()); ++j) {
         double lag = double(first + j - 1) / steps_per_hop;
         for (int m = 1; m <= comb_teeth; ++m) {
@@ -83,17 +93,33 @@ double autocorrelation_period(const onset_envelope& env, const std::vector<doubl
             comb[j] += (1 - f) * acf[i] + f * acf[i + 1];
         }
     }
-    // A period of three beats finds the sound on all its teeth as well, so
-    // of the peaks that come close to the highest the shortest is taken
-    // (halving and doubling are decided later, on the fitted grid).
+    // Dense, ringing notes lift the autocorrelation at all short lags, so a
+    // period is measured by how far its comb rises above the comb on both
+    // sides of it (the higher of the lowest comb within comb_floor_share
+    // before and after it), not by its height: on a slope that is nothing. A period of three
+    // beats stands out on all its teeth as well, so of the peaks that come
+    // close to the most prominent the shortest is taken (halving and
+    // doubling are decided later, on the fitted grid).
+    long size_comb = long(comb.size());
+    std::vector<double> rise(comb.size(), 0.0);
+    for (long j = 0; j < size_comb; ++j) {
+        double lag = double(first + j - 1);
+        long lo = std::max(0L, long(lag * (1 - comb_floor_share)) - first + 1);
+        long hi = std::min(size_comb - 1, long(lag * (1 + comb_floor_share)) - first + 1);
+        double lowest_before = comb[j], lowest_after = comb[j];
+        for (long i = lo; i < j; ++i) lowest_before = std::min(lowest_before, comb[i]);
+        for (long i = j + 1; i <= hi; ++i) lowest_after = std::min(lowest_after, comb[i]);
+        rise[j] = comb[j] - std::max(lowest_before, lowest_after);
+    }
+    auto is_peak = [&](long j) { return rise[j] > 0 && rise[j] >= rise[j - 1] && rise[j] > rise[j + 1]; };
     double highest = 0;
-    for (long j = 1; j + 1 < long(comb.size()); ++j) highest = std::max(highest, comb[j]);
+    for (long j = search_from; j <= search_to; ++j)
+        if (is_peak(j)) highest = std::max(highest, rise[j]);
     long best = -1;
-    for (long j = 1; j + 1 < long(comb.size()) && best < 0; ++j)
-        if (comb[j] > 0 && comb[j] >= comb[j - 1] && comb[j] > comb[j + 1] && comb[j] >= comb_peak_share * highest)
-            best = j;
+    for (long j = search_from; j <= search_to && best < 0; ++j)
+        if (is_peak(j) && rise[j] >= comb_peak_share * highest) best = j;
     if (best < 0) return 0;
-    double shift = parabola_vertex(comb[best - 1], comb[best], comb[best + 1]);
+    double shift = parabola_vertex(rise[best - 1], rise[best], rise[best + 1]);
     return (first + best - 1 + shift) * env.hop_s / steps_per_hop;
 }
 

@@ -13,11 +13,12 @@ struct beat_result {
     double bpm = 0;            // full precision
     double first_beat_s = 0;   // earliest beat of the fitted grid at or after 0
     // 0..1: how much harder the sound is struck on the beats than between
-    // them; see beat_reliable_confidence.
+    // them, and than half a beat later (else the grid could as well be half
+    // a beat off); see beat_reliable_confidence.
     double confidence = 0;
     bool reliable = false;     // confidence >= beat_reliable_confidence
     beat_alternative doubled;  // x2: the grid with a beat between each two
-    beat_alternative halved;   // /2: every other beat, on the stronger ones
+    beat_alternative halved;   // /2: every other beat, the half the onsets lean to
     int onsets = 0;            // onsets the analysis found
 };
 

@@ -20,9 +20,12 @@ struct onset_envelope {
     // The accent of the bands above high_band_hz only (snares, hats, the
     // attack of a struck note, but no kick or bass).
     std::vector<double> high_accent;
+    // The accent of the bands below low_band_hz only (kick drum, bass).
+    std::vector<double> low_accent;
 };
 
 extern const double high_band_hz;
+extern const double low_band_hz;
 
 struct onset {
     double time_s;  // interpolated between hops

@@ -103,6 +103,16 @@ int bar_eighth(song_style style, int e, instrument* list) {
         list[n++] = on_beat ? chord : soft_chord;
         if (on_beat) list[n++] = house_bass;
         break;
+    case style_swing:
+        list[n++] = hat;
+        if (e == 0) list[n++] = ghost_kick;
+        if (on_beat) list[n++] = soft_chord;
+        if (!on_beat) list[n++] = chord, list[n++] = snare;
+        break;
+    case style_offbeat_chords:
+        if (on_beat) list[n++] = ghost_kick;
+        if (!on_beat) list[n++] = chord, list[n++] = loud_snare;
+        break;
     }
     return n;
 }
@@ -125,6 +135,8 @@ const char* song_style_name(song_style style) {
     case style_drum_and_bass: return "drum and bass";
     case style_clicks: return "clicks";
     case style_piano_eighths: return "piano eighths";
+    case style_swing: return "swing";
+    case style_offbeat_chords: return "off-beat chords";
     default: return "ballad";
     }
 }
@@ -135,7 +147,9 @@ std::vector<float> synth_song(const song_recipe& recipe) {
     if (noise.state == 0) noise.state = 1;
     double beat_s = 60 / recipe.bpm;
     for (long e = 0;; ++e) {
-        double at = recipe.first_beat_s + e * beat_s / 2;
+        // Swung eighths: the second of each pair two thirds into the beat.
+        double eighth = recipe.style == style_swing && e % 2 ? 2.0 / 3 : 0.5 * double(e % 2);
+        double at = recipe.first_beat_s + (double(e / 2) + eighth) * beat_s;
         if (at >= recipe.seconds) break;
         instrument list[8];
         int n = bar_eighth(recipe.style, int(e % 8), list);

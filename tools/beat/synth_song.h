@@ -13,6 +13,8 @@ enum song_style {
     style_clicks,             // a metronome: accented click on 1, plain clicks on 2, 3, 4
     style_ballad,             // kick on 1, snare on 3, a chord on every beat, soft shaker on the eighths
     style_piano_eighths,      // a chord on every eighth, the off-beats 0.7 as hard, bass on every beat (a slow song's accompaniment)
+    style_swing,              // swung eighths (the second of each pair two thirds into the beat): hats on every note, a chord on the swung one, a soft kick on 1
+    style_offbeat_chords,     // a soft kick on every beat, chords and a loud snare on the off-beats (the off-beats louder over all)
 };
 
 struct song_recipe {

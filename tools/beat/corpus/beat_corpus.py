@@ -22,7 +22,10 @@ excerpt are kept but marked and kept out of the steady figures.
 Renders are cached outside the repository, in
 ${XDG_CACHE_HOME:-$HOME/.cache}/pulvax-corpus (or $PULVAX_CORPUS_DIR), with
 the variants: MP3 and AAC encodes, 22.05 kHz, white noise 20 dB below the
-music, 5 s of leading silence.
+music, 5 s of leading silence, and (MIDI songs only) a drifting render: the
+tempo eased from DRIFT below the file's to DRIFT above it across the excerpt,
+as a band speeds up while it plays; there one grid cannot hold every beat, and
+the table shows how close the single best one comes.
 """
 
 import argparse
@@ -43,7 +46,8 @@ MIDI_PACKAGES = ["simutrans-data", "freedink-data", "kobodeluxe-data", "pianoboo
 HYDROGEN_SONGS = "/usr/share/hydrogen/data/demo_songs/*.h2song"
 MIN_BPM, MAX_BPM = 60.0, 200.0
 SILENCE_S = 5.0
-VARIANTS = ["wav", "mp3", "aac", "22k", "noise", "silence"]
+VARIANTS = ["wav", "mp3", "aac", "22k", "noise", "silence", "drift"]
+DRIFT = 0.015
 
 
 def cache_dir():
@@ -158,21 +162,51 @@ def midi_truth(path, seconds):
     }
 
 
-def cut_midi(path, out, end_s):
+def cut_midi(path, out, end_s, drift=0.0):
     """The MIDI file up to end_s seconds as one track, every note and pedal
     released there: the render then stops soon after (with a note held on,
-    fluidsynth renders for ever)."""
+    fluidsynth renders for ever). With drift, the tempo is set again on every
+    beat, eased from 1 - drift to 1 + drift times the file's over end_s."""
     import mido
     mid = mido.MidiFile(path)
+    tpb = mid.ticks_per_beat
     merged = mido.MidiTrack()
     tempo, total = 500000, 0.0
+    beats = max(1.0, end_s / 0.5)  # the file's beats in the excerpt, refined below
+    if drift:
+        t, tick = 0.0, 0
+        for msg in mido.merge_tracks(mid.tracks):
+            t += mido.tick2second(msg.time, tpb, tempo)
+            tick += msg.time
+            if msg.type == "set_tempo":
+                tempo = msg.tempo
+            if t > end_s:
+                break
+        beats = max(1.0, tick / tpb)
+        tempo = 500000
+    tick, next_beat, last = 0, 0, 0  # ticks: now, the next beat, the last event written
+
+    def scaled(k):
+        return int(round(tempo / (1 - drift + 2 * drift * min(1.0, k / beats))))
+
     for msg in mido.merge_tracks(mid.tracks):
-        total += mido.tick2second(msg.time, mid.ticks_per_beat, tempo)
-        if msg.type == "set_tempo":
-            tempo = msg.tempo
+        total += mido.tick2second(msg.time, tpb, tempo)
         if total > end_s:
             break
+        tick += msg.time
+        if drift:
+            while next_beat <= tick:
+                merged.append(mido.MetaMessage("set_tempo", tempo=scaled(next_beat / tpb), time=next_beat - last))
+                last = next_beat
+                next_beat += tpb
+        if msg.type == "set_tempo":
+            tempo = msg.tempo
+            if drift:
+                msg = mido.MetaMessage("set_tempo", tempo=scaled(tick / tpb), time=msg.time)
         if msg.type != "end_of_track":
+            if drift:
+                msg = msg.copy(time=tick - last)
+                last = tick
             merged.append(msg)
     for channel in range(16):
         for control in (64, 123, 120):  # sustain off, all notes off, all sound off
@@ -224,34 +258,44 @@ def render_one(src, seconds, variants):
     truth.update({"name": src["name"], "source": src["path"], "seconds": seconds})
     if not os.path.exists(wav) or not os.path.exists(meta_path) or \
             json.load(open(meta_path)).get("seconds") != seconds:
-        tmp = base + ".tmp.wav"
-        if src["kind"] == "midi":
-            cut = base + ".cut.mid"
-            cut_midi(src["path"], cut, truth["first_note_s"] + seconds + 1)
-            # Without reverb and chorus: four times faster, and the beat is in the notes.
-            run(["fluidsynth", "-q", "-n", "-i", "-R", "0", "-C", "0", "-F", tmp, "-r", "44100", "-g", "0.6",
-                 SOUNDFONT, cut], timeout=600)
-            os.remove(cut)
-        else:
-            run(["h2cli", "-s", src["path"], "-o", tmp, "-r", "44100", "-b", "16"])
-        # The excerpt: from 0 s (the grid's time 0) to the first note plus seconds.
-        end = truth.get("first_note_s", 0.0) + seconds
-        run(["ffmpeg", "-nostdin", "-v", "error", "-y", "-i", tmp, "-t", "%.3f" % end, "-ac", "2",
-             "-c:a", "pcm_s16le", wav])
-        os.remove(tmp)
+        render_excerpt(src, truth, seconds, wav)
     json.dump(truth, open(meta_path, "w"), indent=1)
     for v in variants:
+        if v == "drift" and src["kind"] != "midi":
+            continue
         path = variant_path(src["name"], v)
         if os.path.exists(path) and os.path.getmtime(path) >= os.path.getmtime(wav):
             continue
-        make_variant(wav, v, path, src["name"])
+        if v == "drift":
+            render_excerpt(src, truth, seconds, path, DRIFT)
+        else:
+            make_variant(wav, v, path, src["name"])
     return truth
+
+
+def render_excerpt(src, truth, seconds, out, drift=0.0):
+    """The song from 0 s (the grid's time 0) to its first note plus seconds."""
+    base = os.path.join(cache_dir(), safe(src["name"]))
+    tmp = base + ".tmp.wav"
+    if src["kind"] == "midi":
+        cut = base + ".cut.mid"
+        cut_midi(src["path"], cut, truth["first_note_s"] + seconds + 1, drift)
+        # Without reverb and chorus: four times faster, and the beat is in the notes.
+        run(["fluidsynth", "-q", "-n", "-i", "-R", "0", "-C", "0", "-F", tmp, "-r", "44100", "-g", "0.6",
+             SOUNDFONT, cut], timeout=600)
+        os.remove(cut)
+    else:
+        run(["h2cli", "-s", src["path"], "-o", tmp, "-r", "44100", "-b", "16"])
+    end = truth.get("first_note_s", 0.0) + seconds
+    run(["ffmpeg", "-nostdin", "-v", "error", "-y", "-i", tmp, "-t", "%.3f" % end, "-ac", "2",
+         "-c:a", "pcm_s16le", out])
+    os.remove(tmp)
 
 
 def variant_path(name, variant):
     base = os.path.join(cache_dir(), safe(name))
     ext = {"wav": ".wav", "mp3": ".mp3", "aac": ".m4a", "22k": ".22k.wav", "noise": ".noise.wav",
-           "silence": ".silence.wav"}[variant]
+           "silence": ".silence.wav", "drift": ".drift.wav"}[variant]
     return base + ext
 
 
@@ -381,6 +425,15 @@ def main():
     a.variants = getattr(a, "variants", False)
 
     srcs = [s for s in sources() if not a.only or any(o in s["name"] for o in a.only)]
+    # Without mido every MIDI song would be left out, and the table would
+    # quietly stand on the drum-machine songs alone.
+    if any(s["kind"] == "midi" for s in srcs):
+        try:
+            import mido  # noqa: F401
+        except ImportError:
+            print("beat_corpus: %s has no mido module: install python3-mido, and run the script "
+                  "with the system's /usr/bin/python3" % sys.executable, file=sys.stderr)
+            return 2
     variants = VARIANTS if a.variants else ["wav"]
     truths = []
     for s in srcs:
@@ -423,6 +476,8 @@ def main():
     for tr in steady:
         for v in variants:
             path = variant_path(tr["name"], v)
+            if not os.path.exists(path):
+                continue  # no drifting render of a drum-machine song
             shift = SILENCE_S if v == "silence" else 0.0
             # The peers on the originals only: they are slow, and the
             # variants are there to check this finder.
@@ -437,12 +492,16 @@ def main():
     print("|---|---|---|---|---|---|---|")
     for (fname, v), rows in results.items():
         label = fname if v == "wav" else "%s, %s" % (fname, v)
+        if v == "drift":
+            label += " (MIDI songs, tempo -%g %% to +%g %% across the excerpt)" % (100 * DRIFT, 100 * DRIFT)
         print(summary_row(label, [j for _, _, j in rows]))
     # Calibration of the confidence, and the refusal threshold.
     print()
     print("| pulvax confidence | answers | right | share right |")
     print("|---|---|---|---|")
-    allp = [(res, j) for (fname, v), rows in results.items() if fname == "pulvax" for _, res, j in rows]
+    # Over the steady renders: on a drifting one no single grid is right.
+    allp = [(res, j) for (fname, v), rows in results.items() if fname == "pulvax" and v != "drift"
+            for _, res, j in rows]
     bins = [0, 0.1, 0.2, 0.35, 0.5, 0.6, 0.7, 0.8, 0.9, 1.01]
     for lo, hi in zip(bins, bins[1:]):
         inbin = [j["right"] for res, j in allp if lo <= (res["confidence"] or 0) < hi]

@@ -13,10 +13,9 @@
 #include "tools/beat/beat_command.h"
 #include "tools/beat/find_beat.h"
 #include "tools/beat/synth_song.h"
+#include "tools/beat/test/temp_path.h"
 
 namespace {
-
-std::string temp_path(const char* name) { return testing::TempDir() + "pulvax_beat_" + name; }
 
 void write_file(const std::string& path, const std::vector<unsigned char>& bytes) {
     FILE* f = fopen(path.c_str(), "wb");

@@ -15,6 +15,7 @@
 #include "testhost/editor_host.h"
 #include "tools/beat/beat_command.h"
 #include "tools/beat/synth_song.h"
+#include "tools/beat/test/temp_path.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ TEST(bpm_auto, module_bounces_into_every_beat_of_the_song) {
     // style, BPM, first beat, seconds, rate, noise, seed
     const song_recipe s = {style_four_on_the_floor, 131.7, 0.37, 20, 44100, true, 1};
     const int fps = 30;
-    std::string path = testing::TempDir() + "pulvax_beat_module_song.wav";
+    std::string path = temp_path("module_song.wav");
     std::vector<unsigned char> wav = encode_wav(synth_song(s), s.rate, 1, false);
     FILE* f = fopen(path.c_str(), "wb");
     ASSERT_NE(f, nullptr);

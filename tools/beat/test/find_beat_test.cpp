@@ -66,6 +66,34 @@ TEST(find_beat, keeps_the_octave_where_half_or_double_tempo_also_fits) {
     }
 }
 
+// Where the loudest notes are not on the beat. Chords and a snare on the
+// off-beats, louder over all than the soft kick on the beats: the onsets
+// lean to the off-beats, but the kick marks the beat, and alone says the
+// beats are clear. Swung eighths with the chord on the second note of each
+// pair: the beat is the note that starts the long interval, not the louder
+// swung eighth.
+TEST(find_beat, puts_the_beat_on_the_kick_and_on_the_first_note_of_swung_pairs) {
+    const song_recipe cases[] = {
+        {style_offbeat_chords, 108, 0.37, 20, 44100, false, 41},
+        {style_offbeat_chords, 112, 0.8, 20, 22050, true, 42},
+        {style_offbeat_chords, 126, 0.1, 20, 48000, true, 43},
+        {style_swing, 100, 0.37, 20, 44100, false, 51},
+        {style_swing, 100, 0.45, 20, 22050, true, 52},
+        {style_swing, 116, 0.05, 20, 48000, true, 53},
+    };
+    for (const song_recipe& s : cases) {
+        SCOPED_TRACE(testing::Message() << song_style_name(s.style) << " " << s.bpm << " BPM at " << s.rate << " Hz");
+        std::vector<float> song = synth_song(s);
+        beat_result r = find_beat(song.data(), song.size(), s.rate);
+        ASSERT_TRUE(r.found);
+        EXPECT_NEAR(r.bpm, s.bpm, 0.05);
+        EXPECT_NEAR(r.first_beat_s, expected_first_beat(s), 0.010);
+        if (s.style == style_offbeat_chords) {
+            EXPECT_TRUE(r.reliable) << r.confidence;
+        }
+    }
+}
+
 // The coherence search sees only the middle minute of a long track; the fit
 // must still hold over all four minutes, where a slip of one beat would show
 // as a tempo error of about 0.7 BPM.
@@ -124,6 +152,42 @@ TEST(find_beat, finds_no_beat_in_noise_or_a_steady_tone) {
         beat_result r = find_beat(c.samples->data(), c.samples->size(), rate);
         EXPECT_FALSE(r.found && r.reliable) << r.bpm << " BPM at confidence " << r.confidence;
         EXPECT_LT(r.confidence, beat_reliable_confidence);
+    }
+}
+
+// A kick on every beat at 80 BPM and a lower-pitched tom on every off-beat:
+// while the tom is soft the beat is sure; struck nearly as hard as the kick,
+// the off-beats could as well be the beats, and the finder must say it is
+// not sure rather than give either grid as reliable.
+TEST(find_beat, is_unsure_where_the_off_beats_are_struck_about_as_hard) {
+    const int rate = 44100;
+    const double bpm = 80, first = 0.37, seconds = 20, period = 60 / bpm;
+    const struct {
+        double tom;
+        bool reliable;
+    } cases[] = {{0.3, true}, {0.7, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "tom at " << c.tom << " of the kick");
+        std::vector<float> song(size_t(rate * seconds), 0.0f);
+        for (double t = first; t < seconds - 1; t += period) {
+            for (int i = 0; i < rate / 5; ++i) {
+                double u = double(i) / rate;
+                song[size_t(t * rate) + i] += float(0.6 * sin(6.283185307179586 * 70 * u) * exp(-u * 25));
+            }
+            for (int i = 0; i < rate / 8; ++i) {
+                double u = double(i) / rate;
+                song[size_t((t + period / 2) * rate) + i] +=
+                    float(c.tom * 0.6 * sin(6.283185307179586 * 180 * u) * exp(-u * 40));
+            }
+        }
+        beat_result r = find_beat(song.data(), song.size(), rate);
+        ASSERT_TRUE(r.found);
+        EXPECT_EQ(r.reliable, c.reliable) << r.bpm << " BPM, first beat " << r.first_beat_s << " s, confidence "
+                                          << r.confidence;
+        if (c.reliable) {
+            EXPECT_NEAR(r.bpm, bpm, 0.05);
+            EXPECT_NEAR(r.first_beat_s, first, 0.010);
+        }
     }
 }
 

@@ -4,10 +4,12 @@
 # that the tracks it set predict, and those tracks hold the clip's tempo and
 # beat; --beat-from gives the same from a WAV of that sound; the beat
 # subcommand prints the same values.
-# usage: beat_test.sh TOOL WORKDIR
+# usage: beat_test.sh TOOL WORKDIR (each run works in a fresh directory under
+# it, so runs at once do not share files; a passing run removes its own)
 source "$(dirname "${BASH_SOURCE[0]}")/test_lib.sh"
-tool=$1 work=$2
+tool=$1
 need ffmpeg
+mkdir -p "$2" && work=$(mktemp -d "$2/run.XXXXXX") || exit 1
 start_in "$work"
 
 # 10 s at 30 fps: frames 0-299, all before start frame 300 in the plain copy.
@@ -98,4 +100,5 @@ else
 fi
 rm -f big.wav
 
+[ "$failures" = 0 ] && { cd / && rm -rf "$work"; }
 finish "the beat from sound drives the render"
