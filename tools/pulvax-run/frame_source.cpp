@@ -91,6 +91,13 @@ void media_free_packet(media_packet*) {}  // no packets without FFmpeg
 #endif
 
 int next_item(frame_source& s, source_item& item, std::string& error) {
+    if (s.primed) {
+        s.primed = false;
+        item.kind = item_frame;
+        item.planes.swap(s.first);
+        item.pts = 0;
+        return s.primed_got;
+    }
     if (s.limit >= 0 && s.next >= s.limit) return 0;
     item.kind = item_frame;
     std::vector<uint8_t>& planes = item.planes;
@@ -135,6 +142,15 @@ int next_item(frame_source& s, source_item& item, std::string& error) {
     item.pts = s.pts;
     s.next++;
     return 1;
+}
+
+bool prime_source(frame_source& s, std::string& error) {
+    if (s.kind != source_stream) return true;
+    source_item item;
+    s.primed_got = next_item(s, item, error);
+    s.first.swap(item.planes);
+    s.primed = true;
+    return s.primed_got >= 0;
 }
 
 void close_source(frame_source& s) {

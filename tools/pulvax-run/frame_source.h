@@ -25,6 +25,10 @@ struct frame_source {
     media_input* media = nullptr;  // a video file (builds with FFmpeg)
     long long pts = 0;             // the last frame's timestamp (video files), else its number
     long long total = -1;          // frames expected, or -1 when unknown
+    // A YUV4MPEG2 stream's first frame, read ahead by prime_source.
+    bool primed = false;
+    int primed_got = 0;
+    std::vector<uint8_t> first;
 };
 
 // Opens input ("" for the built-in clip, "-" for standard input): a
@@ -46,5 +50,11 @@ struct source_item {
 
 // The next item. 1 for an item, 0 at the end, -1 with a message.
 int next_item(frame_source& source, source_item& item, std::string& error);
+
+// Reads a YUV4MPEG2 stream's first frame ahead, so that one whose data is
+// missing is refused before the editor's buffers are made for its size (a
+// pipe cannot be measured beforehand); next_item then hands it on. False
+// with a message when that frame cannot be read.
+bool prime_source(frame_source& source, std::string& error);
 
 void close_source(frame_source& source);

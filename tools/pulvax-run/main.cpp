@@ -159,6 +159,7 @@ static int open_input(run_state& st, const run_options& o) {
     if (st.source.kind == source_stream && !check_first_frame_fits(st.source.file, format, error)) {
         return fail(st.source.name + ": " + error, exit_failure);
     }
+    if (!prime_source(st.source, error)) return fail(error, exit_failure);
     if (format.interlace == 't' || format.interlace == 'b' || format.interlace == 'm') {
         utf8_printf(stderr, "pulvax-run: %s is interlaced (I%c); its frames are processed as whole "
                         "frames, both fields together\n", st.source.name.c_str(), format.interlace);

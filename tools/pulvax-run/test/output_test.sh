@@ -23,10 +23,11 @@ head -c $((hlen + 2 * 246 + 100)) in.y4m > cut2.y4m         # ends within frame 
 printf 'an older file\n' > old.txt
 
 # --- a fault: what was there stays; else the frames before it are kept -------
-#   input  status  message  frames-kept ("old": the file there before)
+#   input  status  message  frames-kept ("old": the file there before;
+#   "refused": the input refused before any output is made)
 cases=(
   "in.y4m   0 '6 frames'                               6"
-  "cut0.y4m 1 'nothing written to'                     none"
+  "cut0.y4m 1 'frame 0 is truncated (94 of 240 bytes)' refused"
   "cut2.y4m 1 'holds the first 2 frames'               2"
 )
 for c in "${cases[@]}"; do
@@ -40,7 +41,14 @@ for c in "${cases[@]}"; do
     [ "$before" = old ] && [ "$2" != 0 ] && want=old
     what="$1 over $before"
     [ "$s" = "$2" ] || fail "$what: status $s, want $2: $(cat err.txt)"
-    if [ "$want" = old ]; then
+    if [ "$4" = refused ]; then
+      grep -qF "$3" err.txt || fail "$what: message $(cat err.txt), want $3"
+      if [ "$before" = old ]; then
+        cmp -s old.txt out.y4m || fail "$what: the file there before was changed"
+      else
+        [ -e out.y4m ] && fail "$what: an output was made"
+      fi
+    elif [ "$want" = old ]; then
       cmp -s old.txt out.y4m || fail "$what: the file there before was replaced"
       grep -q "'out.y4m' is left as it was" err.txt || fail "$what: message $(cat err.txt)"
     else
@@ -62,6 +70,18 @@ run cut0.y4m -y -o out.y4m 2> err.txt
 [ $? = 1 ] && grep -q "frame 0 is truncated (the file holds 100 bytes after the header, a frame needs 246)" err.txt ||
   fail "cut0.y4m as a file: $(cat err.txt)"
 cmp -s old.txt out.y4m || fail "cut0.y4m as a file: the file there was changed"
+
+# A pipe declaring a huge frame and ending at once is refused from the data
+# that came, before the editor's buffers (some 500 MB for this size) are made.
+if (ulimit -v 300000 && run --version > /dev/null 2>&1); then
+  (ulimit -v 300000 && printf 'YUV4MPEG2 W16384 H2441 F30:1 C444\nFRAME\nabc' | run - -y -o huge.y4m) 2> err.txt
+  s=$?
+  [ "$s" = 1 ] && grep -qF "frame 0 is truncated (3 of 119980032 bytes)" err.txt ||
+    fail "huge frame through a pipe under 300 MB: status $s: $(cat err.txt)"
+  [ -e huge.y4m ] && fail "huge frame through a pipe: an output was made"
+else
+  echo "the tool does not start under a memory limit (sanitizers?): the huge frame is not tried" >&2
+fi
 
 # A contact sheet that cannot be made leaves what was there.
 cp old.txt sheet.png
