@@ -3,6 +3,8 @@
 #include <math.h>
 #include <stdio.h>
 
+#include <algorithm>
+
 #include "tools/beat/audio_input.h"
 #include "tools/beat/beat_format.h"
 #include "tools/beat/find_beat.h"
@@ -35,6 +37,44 @@ bool analyse_file(const char* path, audio_samples& audio, beat_result& result, s
     result.doubled.first_beat_s = shift(result.doubled.first_beat_s, period / 2);
     result.halved.first_beat_s = shift(result.halved.first_beat_s, period * 2);
     return true;
+}
+
+// Where the strong onsets wander more than a frame from the one grid (a
+// song played live, a tempo that eases): how far, and the longest stretch
+// of windows that stay within a frame of it. Empty where they all do, or
+// where no two windows in a row leave it: drift is gradual, and one window
+// can hold a pickup, a fill or the fading end.
+std::string drift_note(const std::vector<grid_offset>& offsets, double frame_s, double shift_s) {
+    double largest = 0;
+    size_t run_from = 0, best_from = 0, best_to = 0;
+    bool in_run = false, any = false, drifts = false;
+    for (size_t i = 0; i < offsets.size(); ++i) {
+        double off = fabs(offsets[i].offset_s);
+        largest = std::max(largest, off);
+        if (off > frame_s && i > 0 && fabs(offsets[i - 1].offset_s) > frame_s) drifts = true;
+        if (off > frame_s) {
+            in_run = false;
+            continue;
+        }
+        if (!in_run) run_from = i;
+        in_run = true;
+        double length = offsets[i].to_s - offsets[run_from].from_s;
+        if (!any || length > offsets[best_to].to_s - offsets[best_from].from_s) {
+            best_from = run_from;
+            best_to = i;
+            any = true;
+        }
+    }
+    if (!drifts) return "";
+    char text[160];
+    if (any)
+        snprintf(text, sizeof text,
+                 "note: the beat drifts by up to %.0f ms from one grid; it fits within a frame from %.1f s to %.1f s",
+                 largest * 1000, offsets[best_from].from_s + shift_s, offsets[best_to].to_s + shift_s);
+    else
+        snprintf(text, sizeof text, "note: the beat drifts by up to %.0f ms from one grid; it fits within a frame nowhere",
+                 largest * 1000);
+    return text;
 }
 
 bool valid_fps(int num, int den) { return num > 0 && den > 0; }
@@ -81,6 +121,9 @@ int beat_command_run(const beat_command_options& options, FILE* out, FILE* err) 
     // reads "reliable" in the JSON.
     if (!utf8_write(out, text)) return 1;
     if (!result.reliable) utf8_printf(err, "pulvax-run beat: %s: %s\n", options.input.c_str(), unreliable_text);
+    // On a doubtful grid the onsets near it are as likely noise as notes.
+    std::string drift = result.reliable ? drift_note(result.grid_offsets, double(den) / num, audio.start_s) : "";
+    if (!drift.empty()) utf8_printf(err, "pulvax-run beat: %s: %s\n", options.input.c_str(), drift.c_str());
     return 0;
 }
 

@@ -218,3 +218,48 @@ double mean_on_grid(const onset_envelope& env, const std::vector<double>& values
     }
     return count ? sum / count : 0;
 }
+
+const int drift_window_beats = 8;
+const int drift_step_beats = 4;
+
+namespace {
+// The onsets that count for offsets_from_grid: within drift_reach of a beat
+// (swung or even eighths lie farther), struck at least drift_strong_share
+// as hard as the window's hardest, and at least drift_min_onsets of them.
+const double drift_reach = 0.25;
+const double drift_strong_share = 0.1;
+const size_t drift_min_onsets = 2;
+}  // namespace
+
+std::vector<grid_offset> offsets_from_grid(const std::vector<onset>& onsets, const beat_grid& grid) {
+    std::vector<grid_offset> out;
+    if (onsets.empty() || !(grid.period_s > 0)) return out;
+    double k_first = floor((onsets.front().time_s - grid.phase_s) / grid.period_s + 0.5);
+    std::vector<double> weights, offsets, strong;
+    size_t first = 0;  // the first onset at or after the window's start
+    for (double k0 = k_first; first < onsets.size(); k0 += drift_step_beats) {
+        double from = grid.phase_s + k0 * grid.period_s;
+        double start = from - 0.5 * grid.period_s, end = from + (drift_window_beats - 0.5) * grid.period_s;
+        while (first < onsets.size() && onsets[first].time_s < start) ++first;
+        weights.clear();
+        offsets.clear();
+        double hardest = 0;
+        for (size_t i = first; i < onsets.size() && onsets[i].time_s < end; ++i) {
+            double beat = (onsets[i].time_s - grid.phase_s) / grid.period_s;
+            double k = floor(beat + 0.5);
+            if (fabs(beat - k) > drift_reach) continue;
+            weights.push_back(onsets[i].weight);
+            offsets.push_back((beat - k) * grid.period_s);
+            hardest = std::max(hardest, onsets[i].weight);
+        }
+        strong.clear();
+        for (size_t j = 0; j < offsets.size(); ++j)
+            if (weights[j] >= drift_strong_share * hardest) strong.push_back(offsets[j]);
+        if (strong.size() < drift_min_onsets) continue;
+        std::sort(strong.begin(), strong.end());
+        size_t n = strong.size();
+        double median = n % 2 ? strong[n / 2] : 0.5 * (strong[n / 2 - 1] + strong[n / 2]);
+        out.push_back({from, from + (drift_window_beats - 1) * grid.period_s, median});
+    }
+    return out;
+}

@@ -39,3 +39,16 @@ double first_beat_at_or_after_zero(const beat_grid& grid);
 // (step 2: every other beat), each the largest within +-tolerance_s.
 double mean_on_grid(const onset_envelope& envelope, const std::vector<double>& values, const beat_grid& grid,
                     double from_s, double to_s, int step, int offset, double tolerance_s);
+
+// How far the strong onsets near the grid's beats sit from it, in windows of
+// drift_window_beats beats every drift_step_beats beats: one per window that
+// holds enough of them.
+struct grid_offset {
+    double from_s, to_s;  // the window's first and last beat
+    double offset_s;      // median time of its strong onsets minus the grid's beats (later: positive)
+};
+
+extern const int drift_window_beats;
+extern const int drift_step_beats;
+
+std::vector<grid_offset> offsets_from_grid(const std::vector<onset>& onsets, const beat_grid& grid);

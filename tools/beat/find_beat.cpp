@@ -224,5 +224,6 @@ beat_result find_beat(const float* samples, size_t count, int rate) {
     octave_check halves = compare_halves(env, onsets, grid, from, to);
     beat_grid halved = slower_grid(grid, halves.on_offset);
     result.halved = {60 / halved.period_s, first_beat_at_or_after_zero(halved)};
+    result.grid_offsets = offsets_from_grid(onsets, grid);
     return result;
 }

@@ -3,6 +3,10 @@
 
 #include <stddef.h>
 
+#include <vector>
+
+#include "tools/beat/beat_grid.h"
+
 struct beat_alternative {
     double bpm = 0;
     double first_beat_s = 0;  // earliest beat of that grid at or after 0
@@ -20,6 +24,9 @@ struct beat_result {
     beat_alternative doubled;  // x2: the grid with a beat between each two
     beat_alternative halved;   // /2: every other beat, the half the onsets lean to
     int onsets = 0;            // onsets the analysis found
+    // How far the strong onsets sit from the found grid, window by window
+    // (times from the first sample): a song that drifts wanders off it.
+    std::vector<grid_offset> grid_offsets;
 };
 
 // The lowest and highest tempo the finder reports.

@@ -146,10 +146,17 @@ std::vector<float> synth_song(const song_recipe& recipe) {
     noise_source noise = {recipe.seed * 2654435761u + 12345u};
     if (noise.state == 0) noise.state = 1;
     double beat_s = 60 / recipe.bpm;
+    bool eases = recipe.end_bpm > 0 && recipe.end_bpm != recipe.bpm;
+    double beat_at = recipe.first_beat_s;  // where the tempo eases: the current beat
     for (long e = 0;; ++e) {
+        if (eases && e % 2 == 0) {
+            if (e > 0) beat_at += beat_s;
+            double along = std::min(1.0, std::max(0.0, (beat_at - recipe.first_beat_s) / (recipe.seconds - recipe.first_beat_s)));
+            beat_s = 60 / (recipe.bpm + (recipe.end_bpm - recipe.bpm) * along);
+        }
         // Swung eighths: the second of each pair two thirds into the beat.
         double eighth = recipe.style == style_swing && e % 2 ? 2.0 / 3 : 0.5 * double(e % 2);
-        double at = recipe.first_beat_s + (double(e / 2) + eighth) * beat_s;
+        double at = eases ? beat_at + eighth * beat_s : recipe.first_beat_s + (double(e / 2) + eighth) * beat_s;
         if (at >= recipe.seconds) break;
         instrument list[8];
         int n = bar_eighth(recipe.style, int(e % 8), list);

@@ -25,6 +25,7 @@ struct song_recipe {
     int rate = 44100;
     bool noise = false;          // white noise 20 dB below the music (RMS)
     uint32_t seed = 1;
+    double end_bpm = 0;          // other than 0: the tempo eases from bpm at the first beat to this at the end
 };
 
 // Mono samples of the song, peak at most 0.9.

@@ -100,6 +100,54 @@ TEST(beat_command, prints_tempo_and_track_values_from_a_wav_file) {
     remove(path.c_str());
 }
 
+// A tempo that eases by 3 % over 30 s strays from one grid at both ends by
+// about 0.15 beat (a line fitted to beats counted on t + 0.015 t^2 / 30 s:
+// 75 ms at 120 BPM), more than a frame at 30 fps, less than one at 10 fps.
+// The steady song stays silent (see above).
+TEST(beat_command, notes_where_the_beat_drifts_more_than_a_frame_from_one_grid) {
+    struct drift_case {
+        double end_bpm;
+        int fps;
+        bool note;
+    } cases[] = {
+        {123.6, 30, true},
+        {123.6, 10, false},
+        {116.4, 30, true},  // slowing down alike
+    };
+    for (const drift_case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "120 to " << c.end_bpm << " BPM at " << c.fps << " fps");
+        song_recipe s = {style_four_on_the_floor, 120, 1.0, 30, 22050, false, 7};
+        s.end_bpm = c.end_bpm;
+        std::string path = temp_path("drift.wav");
+        write_file(path, encode_wav(synth_song(s), s.rate, 1, false));
+        beat_command_options options;
+        options.input = path;
+        options.fps_num = c.fps;
+        options.fps_den = 1;
+        run_result r = run(options);
+        remove(path.c_str());
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.out.find("tempo"), std::string::npos) << "the found values print all the same";
+        const char note[] = "pulvax-run beat: " ;
+        std::string text = std::string(note) + path + ": note: the beat drifts by up to ";
+        if (!c.note) {
+            EXPECT_EQ(r.err, "");
+            continue;
+        }
+        ASSERT_EQ(r.err.compare(0, text.size(), text), 0) << r.err;
+        double ms = 0, from = 0, to = 0;
+        ASSERT_EQ(sscanf(r.err.c_str() + text.size(), "%lf ms from one grid; it fits within a frame from %lf s to %lf s",
+                         &ms, &from, &to), 3) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_GT(ms, 1000.0 / c.fps);
+        EXPECT_LT(ms, 150);
+        // The ends stray most: the grid fits in the middle, a good part of the song.
+        EXPECT_GT(from, 2);
+        EXPECT_LT(to, 29);
+        EXPECT_GT(to - from, 10);
+    }
+}
+
 TEST(beat_command, reports_unreadable_input_once_and_prints_nothing) {
     song_recipe s = test_song();
     std::vector<unsigned char> wav = encode_wav(synth_song(s), s.rate, 1, true);

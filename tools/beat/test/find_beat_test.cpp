@@ -34,6 +34,10 @@ TEST(find_beat, finds_tempo_first_beat_and_octave_of_every_generated_song) {
         double k = (r.halved.first_beat_s - r.first_beat_s) / (60 / r.bpm);
         EXPECT_NEAR(k, floor(k + 0.5), 1e-6) << "the /2 grid keeps beats of the grid";
         EXPECT_LT(r.halved.first_beat_s, 120 / r.bpm);
+        // A steady song sits on its one grid from start to end.
+        EXPECT_GE(r.grid_offsets.size(), size_t(s.seconds * s.bpm / 60 / drift_step_beats) - 3);
+        for (const grid_offset& w : r.grid_offsets)
+            EXPECT_LT(fabs(w.offset_s), 0.005) << "window from " << w.from_s << " s";
     }
 }
 
@@ -192,3 +196,23 @@ TEST(find_beat, is_unsure_where_the_off_beats_are_struck_about_as_hard) {
 }
 
 }  // namespace
+
+// A tempo that eases from 120 to 123.6 BPM puts its beats on times concave
+// in the beat number: against the one straight grid fitted to them, the
+// beats at both ends come early and those in the middle late.
+TEST(find_beat, measures_where_an_easing_tempo_leaves_its_grid) {
+    song_recipe s = {style_four_on_the_floor, 120, 1.0, 30, 22050, false, 7};
+    s.end_bpm = 123.6;
+    std::vector<float> song = synth_song(s);
+    beat_result r = find_beat(song.data(), song.size(), s.rate);
+    ASSERT_TRUE(r.found);
+    ASSERT_GE(r.grid_offsets.size(), size_t(10));
+    const grid_offset& first = r.grid_offsets.front();
+    const grid_offset& middle = r.grid_offsets[r.grid_offsets.size() / 2];
+    const grid_offset& last = r.grid_offsets.back();
+    EXPECT_LT(first.offset_s, -0.034);
+    EXPECT_LT(last.offset_s, -0.034);
+    EXPECT_GT(middle.offset_s, 0.005);
+    EXPECT_LT(first.from_s, 2);
+    EXPECT_GT(last.to_s, 28);
+}
