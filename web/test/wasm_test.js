@@ -112,7 +112,7 @@ async function resampleCases(host) {
   for (const [refX, refY] of [[30, 40], [96, 0], [2000, 2000], [0, 26]]) {
     const output = path.join(workDir, `bounced_${refX}_${refY}.y4m`);
     execFileSync(runPath, [input, "--period-div", "1", "--period", String(frames), "--stretch-frames", "1",
-      "--start-frame", "0", "--ref-x", String(refX), "--ref-y", String(refY), "-o", output], { stdio: "pipe" });
+      "--start-frame", "0", "--ref-x", String(refX), "--ref-y", String(refY), "-y", "-o", output], { stdio: "pipe" });
     const out = y4mFrames(fs.readFileSync(output), w, h);
     check(out.length === frames, "frames out");
     for (let f = 0; f < out.length; f++) {
