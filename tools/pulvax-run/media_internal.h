@@ -38,7 +38,6 @@ struct media_output {
     std::vector<int> audio_map;  // input stream index -> output stream index, or -1
     y4m_format format;
     std::string path;
-    bool header_written = false;
     bool removable = false;  // a regular file the tool created or replaces
     bool drops_audio = false;  // the container holds no sound; the input's is left out
     AVRational pts_clock = {0, 1};  // of the timestamps media_write_frame is given

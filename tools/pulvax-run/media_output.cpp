@@ -297,7 +297,6 @@ media_output* media_open_output(const std::string& path, const y4m_format& f, me
         else free_output(out);
         return nullptr;
     }
-    out->header_written = true;
     return out;
 }
 
