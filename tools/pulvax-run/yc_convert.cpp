@@ -205,9 +205,9 @@ static bool convert_back(const y4m_format& f, const PIXEL_YC* in, int pitch, con
             k.mean_pairs(&cb[0], bh == 2 ? &cb[w] : nullptr, mean_cb.data(), pairs);
             k.mean_pairs(&cr[0], bh == 2 ? &cr[w] : nullptr, mean_cr.data(), pairs);
         }
-        std::fill(sum_cb.begin(), sum_cb.end(), 0);
-        std::fill(sum_cr.begin(), sum_cr.end(), 0);
         if (pairs < cw) {
+            std::fill(sum_cb.begin(), sum_cb.end(), 0);
+            std::fill(sum_cr.begin(), sum_cr.end(), 0);
             for (int r = 0; r < rows; r++) {
                 add_to_blocks(&cb[r * w], f.w, sx, sum_cb.data());
                 add_to_blocks(&cr[r * w], f.w, sx, sum_cr.data());

@@ -10,6 +10,8 @@ yc_coeffs yc_coeffs_for(int offset, int span, int max) {
     c.recip = 4096.0 / span;
     c.forward_bias = 4096;
     c.forward_add = 4096.5 + 1.0 / (1 << 20);
+    c.recip8 = static_cast<float>(c.recip);
+    c.forward_add8 = 4096.5f;
     return c;
 }
 
@@ -63,6 +65,7 @@ const yc_set sets[] = {
     {"plain", 0, yc_fill_plain},
     {"sse2", cpu_sse2, yc_fill_sse2},
     {"avx2", cpu_avx2, yc_fill_avx2},
+    {"avx512", cpu_avx512, yc_fill_avx512},
 };
 const int set_count = static_cast<int>(sizeof sets / sizeof sets[0]);
 

@@ -1,6 +1,6 @@
 // The inner loops of the sample conversion (yc_convert.cpp), one row of one
 // plane at a time, in levels chosen from the processor's features as the
-// module's resampling kernels are: plain loops, then SSE2, then AVX2. Every
+// module's resampling kernels are: plain loops, then SSE2, AVX2, AVX-512. Every
 // level gives exactly the samples of sample_to_yc and yc_to_sample.
 //
 // Samples of 8 bits are bytes; deeper ones are 16-bit little-endian words
@@ -25,6 +25,15 @@ struct yc_coeffs {
     double recip;
     double forward_add;
     int forward_bias;
+    // Bytes (8-bit samples) go faster in floats, twice the lanes: the same
+    // formula with recip8 = 4096 / span and forward_add8 = forward_bias + 1/2,
+    // each rounded to float. There |v - offset| <= 255, so |quotient| < 4800
+    // and the sum stays below 2^14: the divisor's rounding moves the product
+    // by at most 3e-4, the product's own by 2^-12, the sum's by 2^-11, in all
+    // less than the 1 / 510 that an 8-bit quotient keeps from a half (never
+    // met: span is odd, or 224 with 4096 / 224 = 128 / 7).
+    float recip8;
+    float forward_add8;
 };
 
 yc_coeffs yc_coeffs_for(int offset, int span, int max);
@@ -75,8 +84,10 @@ struct yc_kernels {
 bool yc_fill_plain(yc_kernels& k);
 bool yc_fill_sse2(yc_kernels& k);
 bool yc_fill_avx2(yc_kernels& k);
+bool yc_fill_avx512(yc_kernels& k);
 
-// Levels 0 (plain), 1 (sse2), 2 (avx2).
+// The levels, each building on those before it.
+enum yc_level { yc_level_plain, yc_level_sse2, yc_level_avx2, yc_level_avx512 };
 int yc_level_count();
 const char* yc_level_name(int level);
 // Whether this processor and build run the level.

@@ -25,13 +25,22 @@ inline __m256i to_yc16_lanes(__m256i lo, __m256i hi, const yc_coeffs& c) {
     return _mm256_permute4x64_epi64(packed, 0xD8);  // packs works within each 128-bit half
 }
 
+// Eight bytes' worth of int32 (v - offset) to editor samples, in floats.
+inline __m256i to_yc8_float_lanes(__m256i x, const yc_coeffs& c) {
+    const __m256 sum = _mm256_add_ps(_mm256_mul_ps(_mm256_cvtepi32_ps(x), _mm256_set1_ps(c.recip8)),
+                                     _mm256_set1_ps(c.forward_add8));
+    return _mm256_sub_epi32(_mm256_cvttps_epi32(sum), _mm256_set1_epi32(c.forward_bias));
+}
+
 void to_yc8_avx2(const uint8_t* src, int16_t* dst, int n, const yc_coeffs& c) {
+    const __m256i offset = _mm256_set1_epi32(c.offset);
     int i = 0;
     for (; i + 16 <= n; i += 16) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
-        const __m256i lo = _mm256_cvtepu8_epi32(bytes);
-        const __m256i hi = _mm256_cvtepu8_epi32(_mm_unpackhi_epi64(bytes, bytes));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), to_yc16_lanes(lo, hi, c));
+        const __m256i lo = _mm256_sub_epi32(_mm256_cvtepu8_epi32(bytes), offset);
+        const __m256i hi = _mm256_sub_epi32(_mm256_cvtepu8_epi32(_mm_unpackhi_epi64(bytes, bytes)), offset);
+        const __m256i packed = _mm256_packs_epi32(to_yc8_float_lanes(lo, c), to_yc8_float_lanes(hi, c));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), _mm256_permute4x64_epi64(packed, 0xD8));
     }
     for (; i < n; i++) dst[i] = yc_lane_to(src[i], c);
 }
@@ -122,10 +131,41 @@ const shuffle_masks& masks() {
 
 inline __m128i mask(const uint8_t* m) { return _mm_load_si128(reinterpret_cast<const __m128i*>(m)); }
 
+// Sixteen pixels are 96 bytes in three registers. The shuffles work within
+// 128-bit halves, so the two halves of each register hold the same part of
+// two groups of eight pixels, a (pixels 0-7) and b (8-15): split moves the
+// halves of the memory order a0 a1 | a2 b0 | b1 b2 into a0 b0 | a1 b1 | a2 b2
+// first, join moves them back last.
+inline void halves_to_groups(const __m256i in[3], __m256i g[3]) {
+    g[0] = _mm256_permute2x128_si256(in[0], in[1], 0x30);
+    g[1] = _mm256_permute2x128_si256(in[0], in[2], 0x21);
+    g[2] = _mm256_permute2x128_si256(in[1], in[2], 0x30);
+}
+
+inline void groups_to_halves(const __m256i g[3], __m256i out[3]) {
+    out[0] = _mm256_permute2x128_si256(g[0], g[1], 0x20);
+    out[1] = _mm256_permute2x128_si256(g[2], g[0], 0x30);
+    out[2] = _mm256_permute2x128_si256(g[1], g[2], 0x31);
+}
+
+inline __m256i mask2(const uint8_t* m) { return _mm256_broadcastsi128_si256(mask(m)); }
+
 void split_avx2(const PIXEL_YC* src, int16_t* y, int16_t* cb, int16_t* cr, int n) {
     const shuffle_masks& m = masks();
     int16_t* out[3] = {y, cb, cr};
     int i = 0;
+    for (; i + 16 <= n; i += 16) {
+        const __m256i* p = reinterpret_cast<const __m256i*>(src + i);
+        const __m256i in[3] = {_mm256_loadu_si256(p), _mm256_loadu_si256(p + 1), _mm256_loadu_si256(p + 2)};
+        __m256i g[3];
+        halves_to_groups(in, g);
+        for (int s = 0; s < 3; s++) {
+            const __m256i v = _mm256_or_si256(_mm256_or_si256(_mm256_shuffle_epi8(g[0], mask2(m.split[s][0])),
+                                                              _mm256_shuffle_epi8(g[1], mask2(m.split[s][1]))),
+                                              _mm256_shuffle_epi8(g[2], mask2(m.split[s][2])));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out[s] + i), v);
+        }
+    }
     for (; i + 8 <= n; i += 8) {
         const __m128i* p = reinterpret_cast<const __m128i*>(src + i);
         const __m128i r[3] = {_mm_loadu_si128(p), _mm_loadu_si128(p + 1), _mm_loadu_si128(p + 2)};
@@ -150,9 +190,31 @@ inline __m128i chroma8(const int16_t* c, int i, int sx) {
     return _mm_unpacklo_epi16(half, half);
 }
 
+// Sixteen chroma samples for pixels i.., one to a pixel or one to two, in
+// the group order of the halves (pixels i..i+7, then i+8..i+15).
+inline __m256i chroma16(const int16_t* c, int i, int sx) {
+    if (sx == 0) return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(c + i));
+    const __m256i half = _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(c + (i >> 1))));
+    const __m256i spread = _mm256_permute4x64_epi64(half, 0x50);  // samples 0-3 | 4-7
+    return _mm256_unpacklo_epi16(spread, spread);
+}
+
 void join_avx2(const int16_t* y, const int16_t* cb, const int16_t* cr, PIXEL_YC* dst, int n, int sx) {
     const shuffle_masks& m = masks();
     int i = 0;
+    for (; i + 16 <= n; i += 16) {
+        const __m256i s[3] = {_mm256_loadu_si256(reinterpret_cast<const __m256i*>(y + i)), chroma16(cb, i, sx),
+                              chroma16(cr, i, sx)};
+        __m256i g[3], out[3];
+        for (int r = 0; r < 3; r++) {
+            g[r] = _mm256_or_si256(_mm256_or_si256(_mm256_shuffle_epi8(s[0], mask2(m.join[r][0])),
+                                                   _mm256_shuffle_epi8(s[1], mask2(m.join[r][1]))),
+                                   _mm256_shuffle_epi8(s[2], mask2(m.join[r][2])));
+        }
+        groups_to_halves(g, out);
+        __m256i* p = reinterpret_cast<__m256i*>(dst + i);
+        for (int r = 0; r < 3; r++) _mm256_storeu_si256(p + r, out[r]);
+    }
     for (; i + 8 <= n; i += 8) {
         const __m128i s[3] = {_mm_loadu_si128(reinterpret_cast<const __m128i*>(y + i)), chroma8(cb, i, sx),
                               chroma8(cr, i, sx)};

@@ -36,12 +36,22 @@ inline void from_yc8_int32(__m128i s, const yc_coeffs& c, __m128i& lo, __m128i& 
     hi = _mm_add_epi32(_mm_srai_epi32(_mm_add_epi32(_mm_unpackhi_epi16(low, high), round), 12), offset);
 }
 
+// Four bytes' worth of int32 (v - offset) to editor samples, in floats
+// (yc_coeffs: recip8).
+inline __m128i to_yc4_float(__m128i x, const yc_coeffs& c) {
+    const __m128 sum = _mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(x), _mm_set1_ps(c.recip8)), _mm_set1_ps(c.forward_add8));
+    return _mm_sub_epi32(_mm_cvttps_epi32(sum), _mm_set1_epi32(c.forward_bias));
+}
+
 void to_yc8_sse2(const uint8_t* src, int16_t* dst, int n, const yc_coeffs& c) {
+    const __m128i zero = _mm_setzero_si128(), offset = _mm_set1_epi32(c.offset);
     int i = 0;
     for (; i + 8 <= n; i += 8) {
         const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + i));
-        const __m128i words = _mm_unpacklo_epi8(bytes, _mm_setzero_si128());
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), to_yc8_words(words, c));
+        const __m128i words = _mm_unpacklo_epi8(bytes, zero);
+        const __m128i lo = _mm_sub_epi32(_mm_unpacklo_epi16(words, zero), offset);
+        const __m128i hi = _mm_sub_epi32(_mm_unpackhi_epi16(words, zero), offset);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_packs_epi32(to_yc4_float(lo, c), to_yc4_float(hi, c)));
     }
     for (; i < n; i++) dst[i] = yc_lane_to(src[i], c);
 }
