@@ -160,7 +160,7 @@ void web_rgba_to_yc(const uint8_t* rgba, PIXEL_YC* yc, int w, int h) {
     std::vector<uint8_t> rgb(3 * area), planes(frame_bytes(f));
     for (size_t i = 0; i < area; i++) memcpy(&rgb[3 * i], &rgba[4 * i], 3);
     rgb_to_planes(f, rgb.data(), planes.data());
-    planes_to_yc(f, planes.data(), yc, w);
+    planes_to_yc(f, packed_rows(f, planes.data()), yc, w);
 }
 
 void web_yc_to_rgba(const PIXEL_YC* yc, uint8_t* rgba, int w, int h) {
@@ -178,7 +178,7 @@ void web_test_card(PIXEL_YC* yc, int index) {
     const y4m_format f = test_clip_format();
     std::vector<uint8_t> planes;
     test_clip_frame(index, planes);
-    planes_to_yc(f, planes.data(), yc, f.w);
+    planes_to_yc(f, packed_rows(f, planes.data()), yc, f.w);
 }
 
 const char* web_resample_level() { return resample_level_name(resample_level()); }

@@ -55,6 +55,9 @@ bool open_sink(frame_sink& sink, const std::string& path, const y4m_format& f, f
         sink.owns_file = true;
     }
     sink.kind = sink_y4m;  // from here on close_sink or abort_sink cleans up
+    // A decoded picture's rows are padded and written one by one: they
+    // leave in large writes.
+    setvbuf(sink.file, nullptr, _IOFBF, size_t{1} << 20);
     if (fputs(y4m_header_text(f).c_str(), sink.file) < 0) {
         error = "cannot write " + sink.name + ": " + strerror(errno);
         return false;
@@ -62,13 +65,17 @@ bool open_sink(frame_sink& sink, const std::string& path, const y4m_format& f, f
     return true;
 }
 
-bool sink_frame(frame_sink& sink, const y4m_format& f, const std::vector<uint8_t>& planes, long long pts,
-                std::string& error) {
+bool sink_frame(frame_sink& sink, const y4m_format& f, source_item& frame, std::string& error) {
+    if (sink.kind != sink_none && !frame.picture && frame.planes.size() != frame_bytes(f)) {
+        error = "frame " + std::to_string(sink.frames) + " has " + std::to_string(frame.planes.size()) +
+                " bytes, not the " + std::to_string(frame_bytes(f)) + " of a frame";
+        return false;
+    }
     switch (sink.kind) {
     case sink_none:
         return true;
     case sink_y4m:
-        if (write_y4m_frame(sink.file, f, planes)) {
+        if (write_y4m_frame(sink.file, f, item_rows(f, frame))) {
             sink.frames++;
             return true;
         }
@@ -76,14 +83,13 @@ bool sink_frame(frame_sink& sink, const y4m_format& f, const std::vector<uint8_t
         return false;
     case sink_media:
 #ifdef PULVAX_HAVE_FFMPEG
-        if (media_write_frame(sink.media, planes, pts, error)) {
+        if (media_write_frame(sink.media, item_rows(f, frame), frame.picture.get(), frame.pts, error)) {
             sink.frames++;
             return true;
         }
         error = output_message(sink.out, error);
         return false;
 #else
-        (void)pts;
         return false;
 #endif
     }

@@ -39,9 +39,9 @@ bool can_write_video_files();
 bool open_sink(frame_sink& sink, const std::string& path, const y4m_format& f, frame_source& source,
                const media_settings& settings, std::string& error);
 
-// One frame; pts in the source's terms (frame_source::pts).
-bool sink_frame(frame_sink& sink, const y4m_format& f, const std::vector<uint8_t>& planes, long long pts,
-                std::string& error);
+// One frame item of the source; its pts in the source's terms
+// (frame_source::pts).
+bool sink_frame(frame_sink& sink, const y4m_format& f, source_item& frame, std::string& error);
 
 // An audio packet of the source: copied into a video file, let go elsewhere.
 bool sink_audio(frame_sink& sink, const media_packet* packet, std::string& error);

@@ -87,10 +87,19 @@ bool open_source(frame_source& s, const std::string& input, int frames, std::str
 }
 
 #ifndef PULVAX_HAVE_FFMPEG
-void media_free_packet(media_packet*) {}  // no packets without FFmpeg
+void media_free_packet(media_packet*) {}  // no packets or decoded frames without FFmpeg
+void media_free_picture(media_picture*) {}
 #endif
 
+plane_rows item_rows(const y4m_format& f, source_item& item) {
+#ifdef PULVAX_HAVE_FFMPEG
+    if (item.picture) return media_picture_rows(item.picture.get());
+#endif
+    return packed_rows(f, item.planes.data());
+}
+
 int next_item(frame_source& s, source_item& item, std::string& error) {
+    item.picture.reset();  // a picture of the decoder's goes back to it
     if (s.primed) {
         s.primed = false;
         item.kind = item_frame;
@@ -111,7 +120,7 @@ int next_item(frame_source& s, source_item& item, std::string& error) {
     case source_media:
 #ifdef PULVAX_HAVE_FFMPEG
         {
-            const media_item got = media_read_item(s.media, planes, s.pts, item.audio, error);
+            const media_item got = media_read_item(s.media, item.picture, s.pts, item.audio, error);
             if (got == media_error) return -1;
             if (got == media_end) return 0;
             if (got == media_audio) {

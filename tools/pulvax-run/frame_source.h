@@ -43,10 +43,16 @@ enum item_kind { item_frame, item_audio };
 
 struct source_item {
     item_kind kind = item_frame;
-    std::vector<uint8_t> planes;  // item_frame: the frame's planes
+    // item_frame: the frame, a picture of a video file as decoded (picture),
+    // else its planes packed (planes).
+    media_picture_ptr picture;
+    std::vector<uint8_t> planes;
     long long pts = 0;            // item_frame: its timestamp (as frame_source::pts)
     media_packet_ptr audio;       // item_audio: the packet
 };
+
+// Where a frame item's planes lie (f: the source's format).
+plane_rows item_rows(const y4m_format& f, source_item& item);
 
 // The next item. 1 for an item, 0 at the end, -1 with a message.
 int next_item(frame_source& source, source_item& item, std::string& error);

@@ -16,41 +16,52 @@ y4m_format turned_format(const y4m_format& f, int degrees) {
     return t;
 }
 
-// One plane of w x h samples of bytes each. Clockwise by 90: the output's
-// row y, column x is the input's row h-1-x, column y; by 180: row h-1-y,
-// column w-1-x; by 270: row x, column w-1-y.
-static void turn_plane(const uint8_t* in, int w, int h, int bytes, int degrees, uint8_t* out) {
+// One plane of w x h samples of type T, its rows stride bytes apart, into
+// packed rows. Clockwise by 90: the output's row y, column x is the input's
+// row h-1-x, column y; by 180: row h-1-y, column w-1-x; by 270: row x,
+// column w-1-y. In tiles, so that the columns read stay in the cache.
+template <typename T>
+static void turn_plane(const uint8_t* in, ptrdiff_t stride, int w, int h, int degrees, uint8_t* out) {
     const int ow = degrees == 180 ? w : h, oh = degrees == 180 ? h : w;
-    for (int y = 0; y < oh; y++) {
-        uint8_t* row = out + static_cast<size_t>(y) * ow * bytes;
-        for (int x = 0; x < ow; x++) {
-            int sx, sy;
-            if (degrees == 90) {
-                sx = y;
-                sy = h - 1 - x;
-            } else if (degrees == 180) {
-                sx = w - 1 - x;
-                sy = h - 1 - y;
-            } else {
-                sx = w - 1 - y;
-                sy = x;
+    const int tile = 64;
+    for (int y0 = 0; y0 < oh; y0 += tile) {
+        const int y1 = y0 + tile < oh ? y0 + tile : oh;
+        for (int x0 = 0; x0 < ow; x0 += tile) {
+            const int x1 = x0 + tile < ow ? x0 + tile : ow;
+            for (int y = y0; y < y1; y++) {
+                uint8_t* row = out + static_cast<size_t>(y) * ow * sizeof(T);
+                for (int x = x0; x < x1; x++) {
+                    int sx, sy;
+                    if (degrees == 90) {
+                        sx = y;
+                        sy = h - 1 - x;
+                    } else if (degrees == 180) {
+                        sx = w - 1 - x;
+                        sy = h - 1 - y;
+                    } else {
+                        sx = w - 1 - y;
+                        sy = x;
+                    }
+                    memcpy(row + static_cast<size_t>(x) * sizeof(T),
+                           in + sy * stride + static_cast<ptrdiff_t>(sx) * sizeof(T), sizeof(T));
+                }
             }
-            memcpy(row + static_cast<size_t>(x) * bytes, in + (static_cast<size_t>(sy) * w + sx) * bytes, bytes);
         }
     }
 }
 
-void turn_planes(const y4m_format& f, const uint8_t* in, int degrees, uint8_t* out) {
-    if (degrees == 0) {
-        memcpy(out, in, frame_bytes(f));
-        return;
-    }
-    const int bytes = sample_bytes(f);
-    turn_plane(in, f.w, f.h, bytes, degrees, out);
-    if (f.chroma == chroma_mono) return;
-    const size_t luma = static_cast<size_t>(f.w) * f.h * bytes;
-    const size_t chroma = static_cast<size_t>(chroma_width(f)) * chroma_height(f) * bytes;
-    for (int p = 0; p < 2; p++) {
-        turn_plane(in + luma + p * chroma, chroma_width(f), chroma_height(f), bytes, degrees, out + luma + p * chroma);
+void turn_planes(const y4m_format& f, const plane_rows& in, int degrees, uint8_t* out) {
+    const y4m_format t = turned_format(f, degrees);
+    const plane_rows to = packed_rows(t, out);
+    for (int p = 0; p < plane_count(f); p++) {
+        const int w = p == 0 ? f.w : chroma_width(f), h = plane_height(f, p);
+        if (degrees == 0) {
+            for (int y = 0; y < h; y++) {
+                memcpy(to.data[p] + y * to.stride[p], in.data[p] + y * in.stride[p], plane_row_bytes(f, p));
+            }
+        } else {
+            (sample_bytes(f) == 1 ? turn_plane<uint8_t> : turn_plane<uint16_t>)(in.data[p], in.stride[p], w, h,
+                                                                              degrees, to.data[p]);
+        }
     }
 }

@@ -16,6 +16,6 @@ bool can_turn(const y4m_format& f, int degrees);
 // quarter turn, everything else kept.
 y4m_format turned_format(const y4m_format& f, int degrees);
 
-// One frame in f's layout (frame_bytes(f) bytes) turned clockwise by degrees
-// into out (frame_bytes(turned_format(f, degrees)) bytes); can_turn(f, degrees).
-void turn_planes(const y4m_format& f, const uint8_t* in, int degrees, uint8_t* out);
+// One frame in f's layout turned clockwise by degrees into out, packed
+// (frame_bytes(turned_format(f, degrees)) bytes); can_turn(f, degrees).
+void turn_planes(const y4m_format& f, const plane_rows& in, int degrees, uint8_t* out);

@@ -245,21 +245,26 @@ static int read_stage(run_state& st, source_item& item, std::vector<uint8_t>& tu
     const int got = next_item(st.source, item, error);
     if (got == 1 && item.kind == item_frame && st.turn) {
         turned.resize(frame_bytes(st.source.format));
-        turn_planes(st.stored, item.planes.data(), st.turn, turned.data());
+        turn_planes(st.stored, item_rows(st.stored, item), st.turn, turned.data());
         item.planes.swap(turned);
+        item.picture.reset();
     }
     return got;
 }
 
 // Filtering (the module's thread, the only one that calls it): a frame
-// through the module, onto the sheet and counted; its planes become the
-// frame to write (out takes the planes read, to be reused).
+// through the module, onto the sheet and counted. A frame the module
+// changed is written from its planes (out takes the planes read, to be
+// reused); any other is written as read.
 static bool filter_stage(run_state& st, const run_options& o, contact_sheet& sheet, run_counts& counts,
                          source_item& item, std::vector<uint8_t>& out, std::string& error) {
     const y4m_format& format = st.source.format;
     frame_result r;
-    if (!module_frame(st.host, format, counts.frames, item.planes, out, r, error)) return false;
-    item.planes.swap(out);
+    if (!module_frame(st.host, format, counts.frames, item_rows(format, item), out, r, error)) return false;
+    if (r.changed) {
+        item.planes.swap(out);
+        item.picture.reset();
+    }
     if (!o.sheet.empty()) sheet_add(sheet, counts.frames, format, editor_output(st.host), format.w);
     if (r.changed) counts.changed++;
     if (r.timed) counts.times.push_back(r.time_ms);
@@ -269,9 +274,9 @@ static bool filter_stage(run_state& st, const run_options& o, contact_sheet& she
 
 // Writing: a filtered frame, or the input's sound copied in its place
 // between the frames.
-static bool write_stage(run_state& st, const source_item& item, std::string& error) {
+static bool write_stage(run_state& st, source_item& item, std::string& error) {
     if (item.kind == item_audio) return sink_audio(st.sink, item.audio.get(), error);
-    return sink_frame(st.sink, st.source.format, item.planes, item.pts, error);
+    return sink_frame(st.sink, st.source.format, item, error);
 }
 
 struct progress_line {
@@ -338,6 +343,7 @@ static bool render_threaded(run_state& st, const run_options& o, contact_sheet& 
                 queue_close(read);
                 return;
             }
+            li.item.picture.reset();  // back to the decoder
             pool_give(buffers, std::move(li.item.planes));
         }
     });

@@ -21,6 +21,17 @@ struct media_packet_free {
 };
 typedef std::unique_ptr<media_packet, media_packet_free> media_packet_ptr;
 
+// One decoded picture of the input, held where the decoder put it (no copy).
+struct media_picture;
+void media_free_picture(media_picture* f);
+struct media_picture_free {
+    void operator()(media_picture* f) const { media_free_picture(f); }
+};
+typedef std::unique_ptr<media_picture, media_picture_free> media_picture_ptr;
+
+// Where its planes lie, in the layout of the input's format.
+plane_rows media_picture_rows(const media_picture* f);
+
 struct media_settings {
     std::string codec;  // encoder name, or empty for the default
     int crf = -1;       // quality, or -1 for the default (18)
@@ -53,10 +64,10 @@ int media_audio_streams(const media_input* in);
 // What media_read_item hands back.
 enum media_item { media_error = -1, media_end = 0, media_frame = 1, media_audio = 2 };
 
-// The next item of the file in its order: a frame as planes in f's layout,
-// with its timestamp in the video stream's time base; or an audio packet,
-// as read, for media_write_audio. media_error with a message.
-media_item media_read_item(media_input* in, std::vector<uint8_t>& planes, long long& pts, media_packet_ptr& audio,
+// The next item of the file in its order: a frame in f's layout, with its
+// timestamp in the video stream's time base; or an audio packet, as read,
+// for media_write_audio. media_error with a message.
+media_item media_read_item(media_input* in, media_picture_ptr& picture, long long& pts, media_packet_ptr& audio,
                            std::string& error);
 
 void media_close_input(media_input* in);
@@ -74,9 +85,11 @@ bool media_output_drops_audio(const media_output* out);
 // The encoder's name, for messages.
 std::string media_encoder_name(const media_output* out);
 
-// Encodes one frame. pts in the input video stream's time base (or, without
-// an input file, the frame's number at f's rate).
-bool media_write_frame(media_output* out, const std::vector<uint8_t>& planes, long long pts,
+// Encodes one frame: rows, or where given (and rows are its planes) a frame
+// of the input, whose picture the encoder may then take without a copy. pts
+// in the input video stream's time base (or, without an input file, the
+// frame's number at f's rate).
+bool media_write_frame(media_output* out, const plane_rows& rows, const media_picture* decoded, long long pts,
                        std::string& error);
 
 // Copies an audio packet of the input given to media_open_output into its

@@ -128,12 +128,6 @@ media_input* media_open_input(const std::string& path, y4m_format& f, long long&
     } else if (in->file.fmt->duration > 0 && rate.num > 0) {
         total_frames = av_rescale_q(in->file.fmt->duration, AVRational{1, AV_TIME_BASE}, av_inv_q(rate));
     }
-    in->converted = av_frame_alloc();
-    if (!in->converted) {
-        error = "out of memory";
-        media_close_input(in);
-        return nullptr;
-    }
     f = g;
     return in;
 }
@@ -161,9 +155,25 @@ int media_audio_streams(const media_input* in) {
     return n;
 }
 
-// The decoded frame into planes in the input's layout.
-static bool take_frame(media_input* in, std::vector<uint8_t>& planes, std::string& error) {
-    const AVFrame* fr = in->file.frame;
+void media_free_picture(media_picture* f) {
+    if (!f) return;
+    av_frame_free(&f->frame);
+    delete f;
+}
+
+plane_rows media_picture_rows(const media_picture* f) {
+    plane_rows rows;
+    for (int p = 0; p < 3; p++) {
+        rows.data[p] = f->frame->data[p];
+        rows.stride[p] = f->frame->linesize[p];
+    }
+    return rows;
+}
+
+// The decoded frame handed over in the input's layout: the decoder's own
+// picture where it is in that layout, else a conversion of it.
+static bool take_frame(media_input* in, media_picture_ptr& out, std::string& error) {
+    AVFrame* fr = in->file.frame;
     const y4m_format& f = in->format;
     const std::string& name = in->file.name;
     if (fr->width != f.w || fr->height != f.h) {
@@ -172,35 +182,33 @@ static bool take_frame(media_input* in, std::vector<uint8_t>& planes, std::strin
                 std::to_string(fr->height) + ")";
         return false;
     }
+    if (!out) out.reset(new media_picture);
+    if (!out->frame) out->frame = av_frame_alloc();
+    if (!out->frame) {
+        error = "out of memory";
+        return false;
+    }
+    AVFrame* to = out->frame;
+    av_frame_unref(to);
     const AVPixelFormat fmt = static_cast<AVPixelFormat>(fr->format);
     y4m_chroma chroma;
     int depth = 0;
     bool full = false;
-    const bool direct =
-        layout_of_pixel_format(fmt, chroma, depth, full) && chroma == f.chroma && depth == f.depth;
-    const AVFrame* src = fr;
-    if (!direct) {
-        // Formats the tool does not take (semi-planar, RGB, alpha...) are
-        // converted by libswscale, sample for sample, no scaling.
-        in->sws = sws_getCachedContext(in->sws, f.w, f.h, fmt, f.w, f.h, in->planes_fmt,
-                                       SWS_POINT | SWS_ACCURATE_RND | SWS_BITEXACT, nullptr, nullptr, nullptr);
-        av_frame_unref(in->converted);
-        in->converted->format = in->planes_fmt;
-        in->converted->width = f.w;
-        in->converted->height = f.h;
-        if (!in->sws || av_frame_get_buffer(in->converted, 0) < 0 ||
-            sws_scale(in->sws, fr->data, fr->linesize, 0, f.h, in->converted->data, in->converted->linesize) != f.h) {
-            error = name + ": cannot convert the picture format " +
-                    (av_get_pix_fmt_name(fmt) ? av_get_pix_fmt_name(fmt) : "?");
-            return false;
-        }
-        src = in->converted;
+    if (layout_of_pixel_format(fmt, chroma, depth, full) && chroma == f.chroma && depth == f.depth) {
+        av_frame_move_ref(to, fr);
+        return true;
     }
-    planes.resize(frame_bytes(f));
-    const int r = av_image_copy_to_buffer(planes.data(), static_cast<int>(planes.size()), src->data,
-                                          src->linesize, in->planes_fmt, f.w, f.h, 1);
-    if (r < 0 || static_cast<size_t>(r) != planes.size()) {
-        error = name + ": frame " + std::to_string(in->frames) + " has an unexpected layout";
+    // Formats the tool does not take (semi-planar, RGB, alpha...) are
+    // converted by libswscale, sample for sample, no scaling.
+    in->sws = sws_getCachedContext(in->sws, f.w, f.h, fmt, f.w, f.h, in->planes_fmt,
+                                   SWS_POINT | SWS_ACCURATE_RND | SWS_BITEXACT, nullptr, nullptr, nullptr);
+    to->format = in->planes_fmt;
+    to->width = f.w;
+    to->height = f.h;
+    if (!in->sws || av_frame_get_buffer(to, 0) < 0 ||
+        sws_scale(in->sws, fr->data, fr->linesize, 0, f.h, to->data, to->linesize) != f.h) {
+        error = name + ": cannot convert the picture format " +
+                (av_get_pix_fmt_name(fmt) ? av_get_pix_fmt_name(fmt) : "?");
         return false;
     }
     return true;
@@ -240,7 +248,7 @@ static media_item take_audio(media_input* in, media_packet_ptr& audio, std::stri
     return media_audio;
 }
 
-media_item media_read_item(media_input* in, std::vector<uint8_t>& planes, long long& pts, media_packet_ptr& audio,
+media_item media_read_item(media_input* in, media_picture_ptr& picture, long long& pts, media_packet_ptr& audio,
                            std::string& error) {
     ffmpeg_file& file = in->file;
     const std::string frame_number = std::to_string(in->frames);
@@ -248,8 +256,8 @@ media_item media_read_item(media_input* in, std::vector<uint8_t>& planes, long l
         int code = 0;
         switch (ffmpeg_next(file, false, code)) {
         case ffmpeg_frame: {
-            const bool ok = take_frame(in, planes, error);
             long long t = file.frame->best_effort_timestamp;
+            const bool ok = take_frame(in, picture, error);
             av_frame_unref(file.frame);
             if (!ok) return media_error;
             // Timestamps kept; a missing or repeated one continues the count.
@@ -288,7 +296,6 @@ media_item media_read_item(media_input* in, std::vector<uint8_t>& planes, long l
 void media_close_input(media_input* in) {
     if (!in) return;
     sws_freeContext(in->sws);
-    av_frame_free(&in->converted);
     ffmpeg_close(in->file);
     delete in;
 }

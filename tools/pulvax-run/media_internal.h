@@ -16,8 +16,7 @@ extern "C" {
 
 struct media_input {
     ffmpeg_file file;              // its video stream's decoder
-    AVFrame* converted = nullptr;  // the frame in planes_fmt, where the decoder's differs
-    SwsContext* sws = nullptr;
+    SwsContext* sws = nullptr;     // to planes_fmt, where the decoder's format differs
     AVPixelFormat planes_fmt = AV_PIX_FMT_NONE;
     y4m_format format;
     int frames = 0;
@@ -30,7 +29,8 @@ struct media_output {
     AVFormatContext* fmt = nullptr;
     AVCodecContext* enc = nullptr;
     AVStream* video_st = nullptr;
-    AVFrame* frame = nullptr;
+    AVFrame* frame = nullptr;   // the frames the encoder gets, filled from rows
+    AVFrame* shared = nullptr;  // or a decoded picture of the input, referenced
     AVPacket* pkt = nullptr;
     AVPacket* audio_pkt = nullptr;  // an audio packet on its way to the muxer
     SwsContext* sws = nullptr;
@@ -56,4 +56,8 @@ bool layout_of_pixel_format(AVPixelFormat p, y4m_chroma& chroma, int& depth, boo
 struct media_packet {
     AVPacket* pkt = nullptr;
     AVRational time_base = {0, 1};  // of the stream it was read from
+};
+
+struct media_picture {
+    AVFrame* frame = nullptr;  // a reference to the picture, in planes_fmt
 };

@@ -229,6 +229,7 @@ static void free_output(media_output* out) {
     avformat_free_context(out->fmt);
     avcodec_free_context(&out->enc);
     av_frame_free(&out->frame);
+    av_frame_free(&out->shared);
     av_packet_free(&out->pkt);
     av_packet_free(&out->audio_pkt);
     sws_freeContext(out->sws);
@@ -258,9 +259,10 @@ media_output* media_open_output(const std::string& path, const y4m_format& f, me
     }
     ffmpeg_log_to(out->fmt, &out->log);
     out->frame = av_frame_alloc();
+    out->shared = av_frame_alloc();
     out->pkt = av_packet_alloc();
     out->audio_pkt = av_packet_alloc();
-    bool ok = out->frame && out->pkt && out->audio_pkt;
+    bool ok = out->frame && out->shared && out->pkt && out->audio_pkt;
     if (!ok) error = "out of memory";
     ok = ok && open_encoder_on_a_clock(out, audio_from, s, error) && add_video_stream(out, audio_from, s.keep_rotation, error) &&
          (!audio_from || add_audio_streams(out, audio_from, error));
@@ -347,33 +349,64 @@ bool media_write_audio(media_output* out, const media_packet* packet, std::strin
     return true;
 }
 
-bool media_write_frame(media_output* out, const std::vector<uint8_t>& planes, long long pts, std::string& error) {
+// The frame the encoder gets: the decoded picture itself where it is in the
+// encoder's format (a new reference to its buffers, with none of the
+// decoder's frame properties: the frame type, side data and such would
+// steer the encoder), else out's own frame with rows copied or converted in.
+static AVFrame* frame_to_encode(media_output* out, const plane_rows& rows, const media_picture* decoded,
+                                std::string& error) {
     const y4m_format& f = out->format;
-    uint8_t* src[4] = {nullptr};
-    int src_lines[4] = {0};
-    if (av_image_fill_arrays(src, src_lines, planes.data(), out->planes_fmt, f.w, f.h, 1) < 0 ||
-        av_frame_make_writable(out->frame) < 0) {
-        error = "out of memory";
-        return false;
+    if (decoded && decoded->frame->format == out->enc->pix_fmt && decoded->frame->buf[0]) {
+        AVFrame* frame = out->shared;
+        av_frame_unref(frame);
+        const AVFrame* from = decoded->frame;
+        for (int i = 0; i < AV_NUM_DATA_POINTERS && from->buf[i]; i++) {
+            frame->buf[i] = av_buffer_ref(from->buf[i]);
+            if (!frame->buf[i]) {
+                error = "out of memory";
+                return nullptr;
+            }
+        }
+        memcpy(frame->data, from->data, sizeof frame->data);
+        memcpy(frame->linesize, from->linesize, sizeof frame->linesize);
+        frame->format = from->format;
+        frame->width = from->width;
+        frame->height = from->height;
+        return frame;
     }
+    if (av_frame_make_writable(out->frame) < 0) {
+        error = "out of memory";
+        return nullptr;
+    }
+    const uint8_t* src[4] = {rows.data[0], rows.data[1], rows.data[2], nullptr};
+    const int src_lines[4] = {static_cast<int>(rows.stride[0]), static_cast<int>(rows.stride[1]),
+                              static_cast<int>(rows.stride[2]), 0};
     if (out->enc->pix_fmt == out->planes_fmt) {
-        av_image_copy(out->frame->data, out->frame->linesize, const_cast<const uint8_t**>(src), src_lines,
-                      out->planes_fmt, f.w, f.h);
+        av_image_copy(out->frame->data, out->frame->linesize, src, src_lines, out->planes_fmt, f.w, f.h);
     } else {
         out->sws = sws_getCachedContext(out->sws, f.w, f.h, out->planes_fmt, f.w, f.h, out->enc->pix_fmt,
                                         SWS_POINT | SWS_ACCURATE_RND | SWS_BITEXACT, nullptr, nullptr, nullptr);
         if (!out->sws || sws_scale(out->sws, src, src_lines, 0, f.h, out->frame->data, out->frame->linesize) != f.h) {
             error = "cannot convert the frames for the encoder " + media_encoder_name(out);
-            return false;
+            return nullptr;
         }
     }
-    out->frame->pts = av_rescale_q(pts, out->pts_clock, out->enc->time_base);
+    return out->frame;
+}
+
+bool media_write_frame(media_output* out, const plane_rows& rows, const media_picture* decoded, long long pts,
+                       std::string& error) {
+    AVFrame* frame = frame_to_encode(out, rows, decoded, error);
+    if (!frame) return false;
+    frame->pts = av_rescale_q(pts, out->pts_clock, out->enc->time_base);
     // Rounded to a coarser clock, two frames may meet: the later one moves on.
-    if (out->frames && out->frame->pts <= out->last_pts) out->frame->pts = out->last_pts + 1;
-    out->last_pts = out->frame->pts;
+    if (out->frames && frame->pts <= out->last_pts) frame->pts = out->last_pts + 1;
+    out->last_pts = frame->pts;
     out->frames++;
-    out->frame->color_range = out->enc->color_range;
-    return encode(out, out->frame, error);
+    frame->color_range = out->enc->color_range;
+    const bool ok = encode(out, frame, error);
+    if (frame == out->shared) av_frame_unref(frame);  // the decoder's picture goes back to it
+    return ok;
 }
 
 bool media_finish_output(media_output* out, std::string& error) {

@@ -133,19 +133,19 @@ bool title_time(const std::string& title, int& ms) {
     return true;
 }
 
-bool module_frame(editor_host& host, const y4m_format& f, int index,
-                  const std::vector<uint8_t>& in, std::vector<uint8_t>& out, frame_result& result,
-                  std::string& error) {
-    PIXEL_YC* input = editor_input(host);
-    planes_to_yc(f, in.data(), input, f.w);
+bool module_frame(editor_host& host, const y4m_format& f, int index, const plane_rows& in,
+                  std::vector<uint8_t>& out, frame_result& result, std::string& error) {
+    planes_to_yc(f, in, editor_input(host), f.w);
     if (!editor_process(host, index)) {
         error = "the module failed to process frame " + std::to_string(index);
         return false;
     }
     result.changed = editor_frame_changed(host);
     result.timed = title_time(editor_title(host), result.time_ms);
-    out.resize(frame_bytes(f));
-    yc_to_planes_unless_same(f, editor_output(host), f.w, in.data(), out.data());
+    if (result.changed) {
+        out.resize(frame_bytes(f));
+        yc_to_planes(f, editor_output(host), f.w, packed_rows(f, out.data()));
+    }
     return true;
 }
 

@@ -49,11 +49,13 @@ struct frame_result {
     int time_ms = 0;
 };
 
-// Runs frame number index (planes in f's layout) through func_proc; out gets
-// the frame the editor would take, in f's layout.
-bool module_frame(editor_host& host, const y4m_format& f, int index,
-                  const std::vector<uint8_t>& in, std::vector<uint8_t>& out, frame_result& result,
-                  std::string& error);
+// Runs frame number index (in f's layout) through func_proc. Where the
+// module swaps in a frame of its own (result.changed), out gets it, packed
+// in f's layout. Otherwise the frame the editor takes is in itself, as read,
+// whatever the depth: the module writes into its second buffer only, never
+// into the frame it is given, and out is left as it was.
+bool module_frame(editor_host& host, const y4m_format& f, int index, const plane_rows& in,
+                  std::vector<uint8_t>& out, frame_result& result, std::string& error);
 
 // The summary of the frames' module times: "; module time per frame (PULVAX
 // time): min 1 ms, median 3 ms, max 9 ms", the lower median for an even

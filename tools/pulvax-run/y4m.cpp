@@ -49,6 +49,25 @@ size_t frame_bytes(const y4m_format& f) {
            sample_bytes(f);
 }
 
+int plane_count(const y4m_format& f) { return f.chroma == chroma_mono ? 1 : 3; }
+
+size_t plane_row_bytes(const y4m_format& f, int p) {
+    return static_cast<size_t>(p == 0 ? f.w : chroma_width(f)) * sample_bytes(f);
+}
+
+int plane_height(const y4m_format& f, int p) { return p == 0 ? f.h : chroma_height(f); }
+
+plane_rows packed_rows(const y4m_format& f, const uint8_t* planes) {
+    plane_rows rows;
+    uint8_t* at = const_cast<uint8_t*>(planes);
+    for (int p = 0; p < 3; p++) {
+        rows.data[p] = at;
+        rows.stride[p] = static_cast<ptrdiff_t>(plane_row_bytes(f, p));
+        if (p < plane_count(f)) at += plane_row_bytes(f, p) * plane_height(f, p);
+    }
+    return rows;
+}
+
 bool check_frame_size(const y4m_format& f, std::string& error) {
     const std::string size = std::to_string(f.w) + "x" + std::to_string(f.h);
     if (f.w <= 0 || f.h <= 0) {
@@ -363,7 +382,17 @@ int read_y4m_frame(FILE* in, const y4m_format& f, int index, std::vector<uint8_t
     return 1;
 }
 
-bool write_y4m_frame(FILE* out, const y4m_format& f, const std::vector<uint8_t>& data) {
-    return fputs("FRAME\n", out) >= 0 && data.size() == frame_bytes(f) &&
-           fwrite(data.data(), 1, data.size(), out) == data.size();
+bool write_y4m_frame(FILE* out, const y4m_format& f, const plane_rows& frame) {
+    if (fputs("FRAME\n", out) < 0) return false;
+    for (int p = 0; p < plane_count(f); p++) {
+        const size_t row = plane_row_bytes(f, p), rows = static_cast<size_t>(plane_height(f, p));
+        if (frame.stride[p] == static_cast<ptrdiff_t>(row)) {
+            if (fwrite(frame.data[p], 1, row * rows, out) != row * rows) return false;
+            continue;
+        }
+        for (size_t y = 0; y < rows; y++) {
+            if (fwrite(frame.data[p] + static_cast<ptrdiff_t>(y) * frame.stride[p], 1, row, out) != row) return false;
+        }
+    }
+    return true;
 }

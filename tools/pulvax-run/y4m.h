@@ -54,6 +54,24 @@ int chroma_height(const y4m_format& f);
 int sample_bytes(const y4m_format& f);    // 1 for 8-bit, 2 for deeper samples
 size_t frame_bytes(const y4m_format& f);  // Y plane, then Cb, then Cr
 
+// Where a frame's planes lie: luma, cb, cr (a mono frame has the first
+// alone); row y of plane p starts stride[p] bytes after row 0. A decoded
+// frame's rows may be padded; a stream's frame is packed.
+struct plane_rows {
+    uint8_t* data[3];
+    ptrdiff_t stride[3];
+};
+
+// The planes of a packed frame of frame_bytes(f) bytes at planes: each
+// plane's rows one after another, the planes in turn. (Written through
+// only where planes may be, as FFmpeg's av_image_fill_arrays.)
+plane_rows packed_rows(const y4m_format& f, const uint8_t* planes);
+// Bytes in a row of plane p (0 luma, 1 and 2 chroma), and its rows.
+size_t plane_row_bytes(const y4m_format& f, int p);
+int plane_height(const y4m_format& f, int p);
+// Planes in f's layout: 1 for mono, else 3.
+int plane_count(const y4m_format& f);
+
 // Checks the size against the limits; false with a message for zero or too
 // large sizes.
 bool check_frame_size(const y4m_format& f, std::string& error);
@@ -89,4 +107,4 @@ int read_y4m_frame(FILE* in, const y4m_format& f, int index, std::vector<uint8_t
                    std::string& error);
 
 // Writes one frame; false when the write fails.
-bool write_y4m_frame(FILE* out, const y4m_format& f, const std::vector<uint8_t>& data);
+bool write_y4m_frame(FILE* out, const y4m_format& f, const plane_rows& frame);

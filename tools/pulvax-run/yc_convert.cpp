@@ -1,7 +1,6 @@
 #include "tools/pulvax-run/yc_convert.h"
 
 #include <stddef.h>
-#include <string.h>
 
 #include <algorithm>
 #include <vector>
@@ -64,46 +63,33 @@ static void row_from_yc(const yc_kernels& k, int bytes, const int16_t* src, uint
     (bytes == 1 ? k.from_yc8 : k.from_yc16)(src, dst, n, c);
 }
 
-// The planes of a frame in f's layout.
-struct plane_set {
-    const uint8_t* luma;
-    const uint8_t* cb;
-    const uint8_t* cr;
-};
-
-static plane_set planes_of(const y4m_format& f, const uint8_t* planes) {
-    const int bytes = sample_bytes(f);
-    plane_set p;
-    p.luma = planes;
-    p.cb = p.luma + static_cast<size_t>(f.w) * f.h * bytes;
-    p.cr = p.cb + static_cast<size_t>(chroma_width(f)) * chroma_height(f) * bytes;
-    return p;
-}
-
 // Each chroma sample of a row given to the 1 << sx pixels of its block.
 static void widen_chroma(const int16_t* c, int sx, int16_t* wide, int w) {
     for (int x = 0; x < w; x++) wide[x] = c[x >> sx];
 }
 
-void planes_to_yc(const y4m_format& f, const uint8_t* planes, PIXEL_YC* out, int pitch) {
+// Row y of plane p.
+static uint8_t* row_of(const plane_rows& rows, int p, int y) {
+    return rows.data[p] + static_cast<ptrdiff_t>(y) * rows.stride[p];
+}
+
+void planes_to_yc(const y4m_format& f, const plane_rows& in, PIXEL_YC* out, int pitch) {
     const yc_kernels& k = yc_kernels_used();
     yc_coeffs c[2];
     coeffs_for(f, c);
     const int bytes = sample_bytes(f);
     const int cw = chroma_width(f), sx = chroma_shift_x(f), sy = chroma_shift_y(f);
-    const plane_set p = planes_of(f, planes);
     const bool mono = f.chroma == chroma_mono;
     // Mono pictures keep cb = cr = 0 in these rows.
     // join spreads one chroma sample over two pixels itself; 4:1:1 is widened first.
     const bool widen = sx > 1;
     std::vector<int16_t> luma(f.w), cb(cw), cr(cw), wide_cb(widen || mono ? f.w : 0), wide_cr(wide_cb.size());
     for (int y = 0; y < f.h; y++) {
-        row_to_yc(k, bytes, p.luma + static_cast<size_t>(y) * f.w * bytes, luma.data(), f.w, c[0]);
+        row_to_yc(k, bytes, row_of(in, 0, y), luma.data(), f.w, c[0]);
         // A chroma row is converted once for the rows of its blocks.
         if (!mono && (y == 0 || (y >> sy) != ((y - 1) >> sy))) {
-            const size_t at = static_cast<size_t>(y >> sy) * cw * bytes;
-            row_to_yc(k, bytes, p.cb + at, cb.data(), cw, c[1]);
-            row_to_yc(k, bytes, p.cr + at, cr.data(), cw, c[1]);
+            row_to_yc(k, bytes, row_of(in, 1, y >> sy), cb.data(), cw, c[1]);
+            row_to_yc(k, bytes, row_of(in, 2, y >> sy), cr.data(), cw, c[1]);
             if (widen) {
                 widen_chroma(cb.data(), sx, wide_cb.data(), f.w);
                 widen_chroma(cr.data(), sx, wide_cr.data(), f.w);
@@ -137,34 +123,18 @@ static void add_to_blocks(const int16_t* c, int w, int sx, int* sum) {
     }
 }
 
-// Whether any pixel's chroma differs from its block's sample in was.
-static bool differs_from_blocks(const int16_t* c, int w, int sx, const int16_t* was) {
-    int differ = 0;
-    for (int x = 0; x < w; x++) differ |= c[x] ^ was[x >> sx];
-    return differ != 0;
-}
-
-// The conversion back. With given (the planes the editor's frame was made
-// from), checks along the way whether the frame is still exactly their
-// conversion; true when it is not (or when there was nothing to check).
-static bool convert_back(const y4m_format& f, const PIXEL_YC* in, int pitch, const uint8_t* given,
-                         uint8_t* planes) {
+void yc_to_planes(const y4m_format& f, const PIXEL_YC* in, int pitch, const plane_rows& out) {
     const yc_kernels& k = yc_kernels_used();
     yc_coeffs c[2];
     coeffs_for(f, c);
     const int bytes = sample_bytes(f);
-    const int cw = chroma_width(f), ch = chroma_height(f), sx = chroma_shift_x(f), sy = chroma_shift_y(f);
+    const int cw = chroma_width(f), sx = chroma_shift_x(f), sy = chroma_shift_y(f);
     const int bw = 1 << sx, bh = 1 << sy;
     const bool mono = f.chroma == chroma_mono;
-    uint8_t* luma_out = planes;
-    uint8_t* cb_out = luma_out + static_cast<size_t>(f.w) * f.h * bytes;
-    uint8_t* cr_out = cb_out + static_cast<size_t>(cw) * ch * bytes;
-    const plane_set g = given ? planes_of(f, given) : plane_set{nullptr, nullptr, nullptr};
-    bool changed = given == nullptr;
     const size_t w = static_cast<size_t>(f.w);
     // The rows of one block row (one row for mono pictures), split.
     const int rows_max = mono ? 1 : bh;
-    std::vector<int16_t> luma(w), cb(w * rows_max), cr(w * rows_max), was(std::max(f.w, cw)), was_cr(cw);
+    std::vector<int16_t> luma(w), cb(w * rows_max), cr(w * rows_max);
     std::vector<int> sum_cb(cw), sum_cr(cw);
     std::vector<int16_t> mean_cb(cw), mean_cr(cw);
     for (int y0 = 0; y0 < f.h; y0 += rows_max) {
@@ -172,31 +142,14 @@ static bool convert_back(const y4m_format& f, const PIXEL_YC* in, int pitch, con
         for (int r = 0; r < rows; r++) {
             const int y = y0 + r;
             k.split(in + static_cast<ptrdiff_t>(y) * pitch, luma.data(), &cb[r * w], &cr[r * w], f.w);
-            const size_t at = static_cast<size_t>(y) * w * bytes;
-            row_from_yc(k, bytes, luma.data(), luma_out + at, f.w, c[0]);
-            if (!changed) {
-                row_to_yc(k, bytes, g.luma + at, was.data(), f.w, c[0]);
-                changed = memcmp(was.data(), luma.data(), w * sizeof(int16_t)) != 0;
-            }
-            if (!changed && mono) {
-                std::fill(was.begin(), was.end(), 0);
-                changed = differs_from_blocks(&cb[0], f.w, 0, was.data()) || differs_from_blocks(&cr[0], f.w, 0, was.data());
-            }
+            row_from_yc(k, bytes, luma.data(), row_of(out, 0, y), f.w, c[0]);
         }
         if (mono) continue;
-        const int by = y0 >> sy;
-        const size_t at = static_cast<size_t>(by) * cw * bytes;
-        if (!changed) {
-            row_to_yc(k, bytes, g.cb + at, was.data(), cw, c[1]);
-            row_to_yc(k, bytes, g.cr + at, was_cr.data(), cw, c[1]);
-            for (int r = 0; r < rows && !changed; r++) {
-                changed = differs_from_blocks(&cb[r * w], f.w, sx, was.data()) ||
-                          differs_from_blocks(&cr[r * w], f.w, sx, was_cr.data());
-            }
-        }
+        uint8_t* cb_out = row_of(out, 1, y0 >> sy);
+        uint8_t* cr_out = row_of(out, 2, y0 >> sy);
         if (sx == 0 && sy == 0) {  // 4:4:4: the samples themselves
-            row_from_yc(k, bytes, &cb[0], cb_out + at, cw, c[1]);
-            row_from_yc(k, bytes, &cr[0], cr_out + at, cw, c[1]);
+            row_from_yc(k, bytes, &cb[0], cb_out, cw, c[1]);
+            row_from_yc(k, bytes, &cr[0], cr_out, cw, c[1]);
             continue;
         }
         // Whole blocks of 2 x 1 and 2 x 2 by the pairs loop; the rest below.
@@ -226,24 +179,7 @@ static bool convert_back(const y4m_format& f, const PIXEL_YC* in, int pitch, con
                 mean_cr[cx] = static_cast<int16_t>(mean_of(sum_cr[cx], n));
             }
         }
-        row_from_yc(k, bytes, mean_cb.data(), cb_out + at, cw, c[1]);
-        row_from_yc(k, bytes, mean_cr.data(), cr_out + at, cw, c[1]);
-    }
-    return changed;
-}
-
-void yc_to_planes(const y4m_format& f, const PIXEL_YC* in, int pitch, uint8_t* planes) {
-    convert_back(f, in, pitch, nullptr, planes);
-}
-
-void yc_to_planes_unless_same(const y4m_format& f, const PIXEL_YC* in, int pitch, const uint8_t* given,
-                              uint8_t* planes) {
-    // Every 8-bit sample comes back as it was, and a block of equal chroma
-    // samples averages to itself: the conversion is given itself when the
-    // frame is unchanged, with nothing to check.
-    if (f.depth == 8) {
-        convert_back(f, in, pitch, nullptr, planes);
-    } else if (!convert_back(f, in, pitch, given, planes)) {
-        memcpy(planes, given, frame_bytes(f));
+        row_from_yc(k, bytes, mean_cb.data(), cb_out, cw, c[1]);
+        row_from_yc(k, bytes, mean_cr.data(), cr_out, cw, c[1]);
     }
 }

@@ -13,10 +13,10 @@
 //   back:           v = round(s * span / 4096) + offset, clamped to 0..2^d-1
 //
 // (round = to nearest, halves up; the loops, yc_kernels.h, give exactly the
-// samples of this integer arithmetic.) Up to 12 bits
-// the span is below 4096, so every sample value comes back exactly. Deeper
-// samples keep 12 significant bits through the filter; frames the filter
-// leaves unchanged are written as they were read, whatever the depth.
+// samples of this integer arithmetic.) Up to 12 bits the span is below
+// 4096, so every sample value comes back exactly; deeper samples keep 12
+// significant bits through the filter (the tool writes the frames the filter
+// leaves as they were read, so only the changed ones lose any).
 //
 // Subsampled chroma: each chroma sample is given to every pixel of its block
 // (2x2 for 4:2:0, 2x1 for 4:2:2, 4x1 for 4:1:1, cut at the right and bottom
@@ -58,15 +58,7 @@ int16_t chroma_to_yc(int chroma);
 uint8_t yc_to_luma(int y);
 uint8_t yc_to_chroma(int c);
 
-// One frame of planes (frame_bytes(f) bytes) to f.w x f.h samples whose rows lie
+// One frame of planes in f's layout to f.w x f.h samples whose rows lie
 // pitch samples apart, and back.
-void planes_to_yc(const y4m_format& f, const uint8_t* planes, PIXEL_YC* out, int pitch);
-void yc_to_planes(const y4m_format& f, const PIXEL_YC* in, int pitch, uint8_t* planes);
-
-// The frame the editor hands back, in planes: given (the frame_bytes(f) bytes
-// it was made from by planes_to_yc) as it was where in is still exactly their
-// conversion, whatever the depth (samples deeper than 12 bits, or words
-// beyond the depth, would not come back through the conversion); else in
-// converted. The check runs along with the conversion.
-void yc_to_planes_unless_same(const y4m_format& f, const PIXEL_YC* in, int pitch, const uint8_t* given,
-                              uint8_t* planes);
+void planes_to_yc(const y4m_format& f, const plane_rows& in, PIXEL_YC* out, int pitch);
+void yc_to_planes(const y4m_format& f, const PIXEL_YC* in, int pitch, const plane_rows& out);

@@ -65,24 +65,23 @@ y4m_format frame_1080p() {
 
 void bench_to_editor(benchmark::State& state) {
     const y4m_format f = frame_1080p();
-    const std::vector<uint8_t> planes = noise(frame_bytes(f));
+    std::vector<uint8_t> planes = noise(frame_bytes(f));
     std::vector<PIXEL_YC> yc(static_cast<size_t>(f.w) * f.h);
     for (auto _ : state) {
-        planes_to_yc(f, planes.data(), yc.data(), f.w);
+        planes_to_yc(f, packed_rows(f, planes.data()), yc.data(), f.w);
         benchmark::ClobberMemory();
     }
 }
 
-// Back, with the unchanged-frame check where the depth needs it.
 void bench_back(benchmark::State& state) {
     y4m_format f = frame_1080p();
     f.depth = static_cast<int>(state.range(0));
-    const std::vector<uint8_t> planes = noise(frame_bytes(f));
+    std::vector<uint8_t> planes = noise(frame_bytes(f));
     std::vector<uint8_t> out(planes.size());
     std::vector<PIXEL_YC> yc(static_cast<size_t>(f.w) * f.h);
-    planes_to_yc(f, planes.data(), yc.data(), f.w);
+    planes_to_yc(f, packed_rows(f, planes.data()), yc.data(), f.w);
     for (auto _ : state) {
-        yc_to_planes_unless_same(f, yc.data(), f.w, planes.data(), out.data());
+        yc_to_planes(f, yc.data(), f.w, packed_rows(f, out.data()));
         benchmark::ClobberMemory();
     }
 }

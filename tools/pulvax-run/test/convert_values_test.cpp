@@ -96,7 +96,7 @@ TEST(yc_convert, chroma_block_mean_by_hand) {
             yc[i].cr = static_cast<int16_t>(c.cr[i]);
         }
         std::vector<uint8_t> planes(frame_bytes(f), 0xEE);
-        yc_to_planes(f, yc, 2, planes.data());
+        yc_to_planes(f, yc, 2, packed_rows(f, planes.data()));
         EXPECT_EQ(planes[4], c.cb_code) << c.cb[0] << " " << c.cb[1] << " " << c.cb[2] << " " << c.cb[3];
         EXPECT_EQ(planes[5], c.cr_code) << c.cr[0] << " " << c.cr[1] << " " << c.cr[2] << " " << c.cr[3];
         EXPECT_EQ(planes[0], 16);

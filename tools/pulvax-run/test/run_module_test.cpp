@@ -146,10 +146,11 @@ struct hand_conversion {
     }
 };
 
-// Frames 0..9 of a ten-frame cycle: the unchanged ones come back
-// byte-identical (deep samples and words beyond a 10-bit depth too), the
-// bouncing ones equal the reference resampling of the same samples, both
-// conversions worked out by hand_conversion.
+// Frames 0..9 of a ten-frame cycle: the unchanged ones are left to the
+// frame as read (out untouched: deep samples and words beyond a 10-bit
+// depth are written as they came), the bouncing ones equal the reference
+// resampling of the same samples, both conversions worked out by
+// hand_conversion.
 TEST_F(module_run, frames_match_the_reference_path) {
     struct layout {
         y4m_format f;
@@ -170,18 +171,20 @@ TEST_F(module_run, frames_match_the_reference_path) {
         apply({{key_ref_x, 20}, {key_ref_y, 9}, {key_period_div, 1}, {key_period, 10},
                {key_stretch_frames, 1}, {key_start_frame, 0}});
         const beat_tracks beat = {10, 1, 1, 0};
-        std::vector<uint8_t> in(frame_bytes(f)), out;
+        std::vector<uint8_t> in(frame_bytes(f));
         for (int frame = 0; frame < 10; frame++) {
             fill_random(in, 100 + frame);
             frame_result r;
-            ASSERT_TRUE(module_frame(host, f, frame, in, out, r, error)) << error;
+            const std::vector<uint8_t> untouched(3, 0xEE);
+            std::vector<uint8_t> out = untouched;
+            ASSERT_TRUE(module_frame(host, f, frame, packed_rows(f, in.data()), out, r, error)) << error;
             const int phase = frame_phase(beat, frame);
             EXPECT_EQ(r.changed, phase != 0) << frame;
             EXPECT_TRUE(r.timed);
             const std::string where = "frame " + std::to_string(frame) + " " + std::to_string(f.w) + "x" +
                                       std::to_string(f.h) + " " + std::to_string(f.depth) + " bits";
             if (phase == 0) {
-                EXPECT_EQ(out, in) << where;
+                EXPECT_EQ(out, untouched) << where;
                 continue;
             }
             const std::vector<PIXEL_YC> src = hand.to_yc(in);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string.h>
+
 #include <vector>
 
 #include "tools/pulvax-run/yc_convert.h"
@@ -86,8 +88,35 @@ struct layout_case {
 
 class planes_round_trip : public testing::TestWithParam<layout_case> {};
 
+// A frame's planes laid out with pad bytes after each row, as a decoder's
+// pictures are: the rows of the packed frame given, 0xEE in the padding.
+struct padded_frame {
+    std::vector<uint8_t> bytes;
+    plane_rows rows;
+};
+
+static padded_frame padded(const y4m_format& f, const std::vector<uint8_t>& packed, int pad) {
+    padded_frame p;
+    plane_rows from = packed_rows(f, packed.data());
+    size_t total = 0;
+    for (int i = 0; i < plane_count(f); i++) total += (plane_row_bytes(f, i) + pad) * plane_height(f, i);
+    p.bytes.assign(total, 0xEE);
+    uint8_t* at = p.bytes.data();
+    p.rows = from;
+    for (int i = 0; i < plane_count(f); i++) {
+        p.rows.data[i] = at;
+        p.rows.stride[i] = static_cast<ptrdiff_t>(plane_row_bytes(f, i) + pad);
+        for (int y = 0; y < plane_height(f, i); y++) {
+            memcpy(at + y * p.rows.stride[i], from.data[i] + y * from.stride[i], plane_row_bytes(f, i));
+        }
+        at += p.rows.stride[i] * plane_height(f, i);
+    }
+    return p;
+}
+
 // Random planes through PIXEL_YC and back, with a row pitch wider than the
-// picture: identical bytes, and nothing written past the picture's rows.
+// picture: identical bytes, and nothing written past the picture's rows;
+// packed, and from and to planes whose rows are padded.
 TEST_P(planes_round_trip, unchanged_samples_come_back_identical) {
     y4m_format f;
     f.chroma = GetParam().chroma;
@@ -106,13 +135,21 @@ TEST_P(planes_round_trip, unchanged_samples_come_back_identical) {
     const int pitch = f.w + 3;
     const PIXEL_YC sentinel = {0x7777, -0x7777, 0x1234};
     std::vector<PIXEL_YC> yc(static_cast<size_t>(pitch) * f.h, sentinel);
-    planes_to_yc(f, planes.data(), yc.data(), pitch);
+    planes_to_yc(f, packed_rows(f, planes.data()), yc.data(), pitch);
     for (int y = 0; y < f.h; y++) {
         for (int x = f.w; x < pitch; x++) EXPECT_EQ(yc[y * pitch + x].y, sentinel.y);
     }
     std::vector<uint8_t> back(planes.size(), 0xEE);
-    yc_to_planes(f, yc.data(), pitch, back.data());
+    yc_to_planes(f, yc.data(), pitch, packed_rows(f, back.data()));
     EXPECT_EQ(back, planes);
+
+    const padded_frame in = padded(f, planes, 5);
+    std::vector<PIXEL_YC> from_padded(yc.size(), sentinel);
+    planes_to_yc(f, in.rows, from_padded.data(), pitch);
+    EXPECT_EQ(memcmp(from_padded.data(), yc.data(), yc.size() * sizeof(PIXEL_YC)), 0);
+    padded_frame out = padded(f, std::vector<uint8_t>(planes.size(), 0xEE), 5);
+    yc_to_planes(f, yc.data(), pitch, out.rows);
+    EXPECT_EQ(out.bytes, in.bytes);  // the samples where they belong, the padding untouched
 }
 
 INSTANTIATE_TEST_SUITE_P(layouts, planes_round_trip,
@@ -140,11 +177,11 @@ TEST(yc_convert, samples_beyond_the_depth_saturate) {
     f.depth = 10;
     const std::vector<uint8_t> planes = {0xFF, 0xFF, 0x00, 0x04, 0xFF, 0xFF, 0x00, 0x02, 0xFF, 0x03, 0x00, 0x00};
     std::vector<PIXEL_YC> yc(2);
-    planes_to_yc(f, planes.data(), yc.data(), 2);
+    planes_to_yc(f, packed_rows(f, planes.data()), yc.data(), 2);
     EXPECT_EQ(yc[0].y, 32767);
     EXPECT_EQ(yc[1].y, sample_to_yc(luma_scale(10, false), 1024));
     std::vector<uint8_t> back(planes.size());
-    yc_to_planes(f, yc.data(), 2, back.data());
+    yc_to_planes(f, yc.data(), 2, packed_rows(f, back.data()));
     EXPECT_EQ(back[0] | back[1] << 8, 1023);
     EXPECT_EQ(back[4] | back[5] << 8, 1023);
     EXPECT_EQ(back[6] | back[7] << 8, 512);
@@ -158,7 +195,7 @@ TEST(yc_convert, subsampled_chroma_spreads_over_its_block_and_averages_back) {
     // Y plane 4 bytes, then one Cb and one Cr.
     const std::vector<uint8_t> planes = {16, 16, 16, 16, 240, 16};
     std::vector<PIXEL_YC> yc(4);
-    planes_to_yc(f, planes.data(), yc.data(), 2);
+    planes_to_yc(f, packed_rows(f, planes.data()), yc.data(), 2);
     for (const PIXEL_YC& p : yc) {
         EXPECT_EQ(p.cb, 2048);
         EXPECT_EQ(p.cr, -2048);
@@ -166,46 +203,7 @@ TEST(yc_convert, subsampled_chroma_spreads_over_its_block_and_averages_back) {
     // Different per-pixel chroma: the block's mean, 2048*3/4 + 0 -> 1536 -> Cb 212.
     yc[3].cb = 0;
     std::vector<uint8_t> back(6);
-    yc_to_planes(f, yc.data(), 2, back.data());
+    yc_to_planes(f, yc.data(), 2, packed_rows(f, back.data()));
     EXPECT_EQ(back[4], yc_to_chroma(1536));
     EXPECT_EQ(back[5], 16);
-}
-
-// 16-bit samples do not come back through the editor's 12 bits: a frame the
-// filter left alone is given back as read, and one changed in any single
-// sample (luma, cb or cr; first pixel, or last, in a block cut by the edge)
-// is converted as a whole. Also a mono frame, whose chroma must stay 0.
-TEST(yc_convert, unchanged_deep_frames_come_back_as_read) {
-    struct edit {
-        const char* what;
-        y4m_chroma chroma;
-        int pixel;   // -1: none; else the pixel changed
-        int sample;  // 0 y, 1 cb, 2 cr
-    };
-    const edit edits[] = {
-        {"none", chroma_420, -1, 0},        {"y of the first", chroma_420, 0, 0},
-        {"cb of the last", chroma_420, 34, 1}, {"cr of the last", chroma_420, 34, 2},
-        {"cr in the middle", chroma_420, 12, 2}, {"mono, none", chroma_mono, -1, 0},
-        {"mono, cr", chroma_mono, 20, 2},
-    };
-    for (const edit& e : edits) {
-        y4m_format f;
-        f.chroma = e.chroma;
-        f.w = 7;
-        f.h = 5;
-        f.depth = 16;
-        std::vector<uint8_t> given(frame_bytes(f));
-        for (size_t i = 0; i < given.size(); i++) given[i] = static_cast<uint8_t>(i * 131 + 7);
-        std::vector<PIXEL_YC> yc(static_cast<size_t>(f.w) * f.h);
-        planes_to_yc(f, given.data(), yc.data(), f.w);
-        if (e.pixel >= 0) {
-            int16_t* s = e.sample == 0 ? &yc[e.pixel].y : e.sample == 1 ? &yc[e.pixel].cb : &yc[e.pixel].cr;
-            *s = static_cast<int16_t>(*s + 1);
-        }
-        std::vector<uint8_t> converted(given.size(), 0xEE), out(given.size(), 0xEE);
-        yc_to_planes(f, yc.data(), f.w, converted.data());
-        ASSERT_NE(converted, given) << e.what;  // the conversion alone would lose bits
-        yc_to_planes_unless_same(f, yc.data(), f.w, given.data(), out.data());
-        EXPECT_EQ(out, e.pixel < 0 ? given : converted) << e.what;
-    }
 }
