@@ -318,12 +318,17 @@ static bool render_threaded(run_state& st, const run_options& o, contact_sheet& 
     buffer_pool buffers;
     std::string write_error;  // the writer's own, or the failure it was handed
     hold_stop_signals(true);  // for this thread and the writer
+    // The frame buffers go round: taken where a frame is made in one (read
+    // into, turned, or converted back from the module), given back once it
+    // is written. A video file's pictures are the decoder's own.
+    const bool reads_into_buffers = st.source.kind != source_media;
     std::thread reader([&] {
         hold_stop_signals(false);
         std::vector<uint8_t> turned;
         for (;;) {
             loop_item li;
-            li.item.planes = pool_take(buffers);
+            if (reads_into_buffers) li.item.planes = pool_take(buffers);
+            if (st.turn && turned.empty()) turned = pool_take(buffers);
             // A stop ends the input here; run() says so.
             const int got = stop_signal() != 0 ? 0 : read_stage(st, li.item, turned, li.error);
             li.kind = got < 0 ? loop_error : got == 0 ? loop_end : li.item.kind == item_frame ? loop_frame : loop_audio;
@@ -344,13 +349,14 @@ static bool render_threaded(run_state& st, const run_options& o, contact_sheet& 
                 return;
             }
             li.item.picture.reset();  // back to the decoder
-            pool_give(buffers, std::move(li.item.planes));
+            if (!li.item.planes.empty()) pool_give(buffers, std::move(li.item.planes));
         }
     });
     std::vector<uint8_t> out;
     loop_item li;
     while (queue_take(read, li)) {
         const loop_item_kind kind = li.kind;
+        if (out.empty()) out = pool_take(buffers);
         if (kind == loop_frame && !filter_stage(st, o, sheet, counts, li.item, out, li.error)) li.kind = loop_error;
         const bool last = li.kind == loop_error || li.kind == loop_end;
         if (!queue_put(filtered, std::move(li)) || last) break;
