@@ -100,24 +100,18 @@ void from_yc16_avx2(const int16_t* src, uint8_t* dst, int n, const yc_coeffs& c)
 
 // Eight pixels are 24 samples in three registers, y cb cr y cb cr ...
 // Sample s of pixel j is word 3j + s: in register (3j + s) / 8. The byte
-// shuffles that gather one kind of sample from one register (split), or put
-// one kind into one register (join); 0x80 bytes give zero.
+// shuffles that gather one kind of sample from one register; 0x80 bytes
+// give zero.
 struct shuffle_masks {
     alignas(16) uint8_t split[3][3][16];  // [sample][register]
-    alignas(16) uint8_t join[3][3][16];   // [register][sample]
     shuffle_masks() {
         for (int s = 0; s < 3; s++) {
             for (int r = 0; r < 3; r++) {
                 for (int lane = 0; lane < 8; lane++) {
-                    // split: lane = pixel; join: lane = word of register r.
                     const int word = 3 * lane + s;
                     const bool from = word / 8 == r;
                     split[s][r][2 * lane] = from ? static_cast<uint8_t>(2 * (word % 8)) : 0x80;
                     split[s][r][2 * lane + 1] = from ? static_cast<uint8_t>(2 * (word % 8) + 1) : 0x80;
-                    const int g = 8 * r + lane, pixel = g / 3;
-                    const bool to = g % 3 == s;
-                    join[r][s][2 * lane] = to ? static_cast<uint8_t>(2 * pixel) : 0x80;
-                    join[r][s][2 * lane + 1] = to ? static_cast<uint8_t>(2 * pixel + 1) : 0x80;
                 }
             }
         }
@@ -132,20 +126,13 @@ const shuffle_masks& masks() {
 inline __m128i mask(const uint8_t* m) { return _mm_load_si128(reinterpret_cast<const __m128i*>(m)); }
 
 // Sixteen pixels are 96 bytes in three registers. The shuffles work within
-// 128-bit halves, so the two halves of each register hold the same part of
-// two groups of eight pixels, a (pixels 0-7) and b (8-15): split moves the
-// halves of the memory order a0 a1 | a2 b0 | b1 b2 into a0 b0 | a1 b1 | a2 b2
-// first, join moves them back last.
+// 128-bit halves, so the halves of the memory order a0 a1 | a2 b0 | b1 b2
+// (a: pixels 0-7, b: 8-15) are moved into a0 b0 | a1 b1 | a2 b2 first: the
+// two halves of each register then hold the same part of the two groups.
 inline void halves_to_groups(const __m256i in[3], __m256i g[3]) {
     g[0] = _mm256_permute2x128_si256(in[0], in[1], 0x30);
     g[1] = _mm256_permute2x128_si256(in[0], in[2], 0x21);
     g[2] = _mm256_permute2x128_si256(in[1], in[2], 0x30);
-}
-
-inline void groups_to_halves(const __m256i g[3], __m256i out[3]) {
-    out[0] = _mm256_permute2x128_si256(g[0], g[1], 0x20);
-    out[1] = _mm256_permute2x128_si256(g[2], g[0], 0x30);
-    out[2] = _mm256_permute2x128_si256(g[1], g[2], 0x31);
 }
 
 inline __m256i mask2(const uint8_t* m) { return _mm256_broadcastsi128_si256(mask(m)); }
@@ -183,48 +170,60 @@ void split_avx2(const PIXEL_YC* src, int16_t* y, int16_t* cb, int16_t* cr, int n
     }
 }
 
-// Eight chroma samples for pixels i.., one to a pixel or one to two.
-inline __m128i chroma8(const int16_t* c, int i, int sx) {
-    if (sx == 0) return _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + i));
-    const __m128i half = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(c + (i >> 1)));
-    return _mm_unpacklo_epi16(half, half);
+// Two pixels are three dwords: y0 | cb0 << 16, cr0 | y1 << 16, and the
+// second pixel's cb | cr << 16 (the first's again where a chroma sample
+// serves two pixels). Sixteen pixels make eight such dwords a, b and c,
+// each in a register, interleaved a0 b0 c0 a1 b1 c1 ... into three.
+struct dword_moves {
+    __m256i index[3][3];  // [register][source a, b, c]: the source's dword for each lane
+    dword_moves() {
+        for (int r = 0; r < 3; r++) {
+            alignas(32) int32_t idx[3][8] = {};
+            for (int lane = 0; lane < 8; lane++) idx[(8 * r + lane) % 3][lane] = (8 * r + lane) / 3;
+            for (int source = 0; source < 3; source++) {
+                index[r][source] = _mm256_load_si256(reinterpret_cast<const __m256i*>(idx[source]));
+            }
+        }
+    }
+};
+
+const dword_moves& dwords() {
+    static const dword_moves m;
+    return m;
 }
 
-// Sixteen chroma samples for pixels i.., one to a pixel or one to two, in
-// the group order of the halves (pixels i..i+7, then i+8..i+15).
-inline __m256i chroma16(const int16_t* c, int i, int sx) {
-    if (sx == 0) return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(c + i));
-    const __m256i half = _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(c + (i >> 1))));
-    const __m256i spread = _mm256_permute4x64_epi64(half, 0x50);  // samples 0-3 | 4-7
-    return _mm256_unpacklo_epi16(spread, spread);
+// Register r of the interleave. The lanes from b and from c (dword d of
+// the three registers is source d % 3): 0x92 and 0x24 in the first, 0x24
+// and 0x49 in the second, 0x49 and 0x92 in the third.
+template <int r, int from_b, int from_c>
+inline __m256i interleave3(const dword_moves& m, __m256i a, __m256i b, __m256i c) {
+    const __m256i ab = _mm256_blend_epi32(_mm256_permutevar8x32_epi32(a, m.index[r][0]),
+                                          _mm256_permutevar8x32_epi32(b, m.index[r][1]), from_b);
+    return _mm256_blend_epi32(ab, _mm256_permutevar8x32_epi32(c, m.index[r][2]), from_c);
 }
 
 void join_avx2(const int16_t* y, const int16_t* cb, const int16_t* cr, PIXEL_YC* dst, int n, int sx) {
-    const shuffle_masks& m = masks();
+    const dword_moves& m = dwords();
     int i = 0;
     for (; i + 16 <= n; i += 16) {
-        const __m256i s[3] = {_mm256_loadu_si256(reinterpret_cast<const __m256i*>(y + i)), chroma16(cb, i, sx),
-                              chroma16(cr, i, sx)};
-        __m256i g[3], out[3];
-        for (int r = 0; r < 3; r++) {
-            g[r] = _mm256_or_si256(_mm256_or_si256(_mm256_shuffle_epi8(s[0], mask2(m.join[r][0])),
-                                                   _mm256_shuffle_epi8(s[1], mask2(m.join[r][1]))),
-                                   _mm256_shuffle_epi8(s[2], mask2(m.join[r][2])));
+        const __m256i luma = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(y + i));
+        __m256i blue, red;  // each dword's low word: the first pixel's sample; high word: the second's
+        if (sx == 0) {
+            blue = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(cb + i));
+            red = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(cr + i));
+        } else {
+            const __m256i b = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(cb + i / 2)));
+            const __m256i c = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(cr + i / 2)));
+            blue = _mm256_or_si256(b, _mm256_slli_epi32(b, 16));
+            red = _mm256_or_si256(c, _mm256_slli_epi32(c, 16));
         }
-        groups_to_halves(g, out);
+        const __m256i a = _mm256_blend_epi16(luma, _mm256_slli_epi32(blue, 16), 0xAA);
+        const __m256i b = _mm256_blend_epi16(red, luma, 0xAA);
+        const __m256i c = _mm256_blend_epi16(_mm256_srli_epi32(blue, 16), red, 0xAA);
         __m256i* p = reinterpret_cast<__m256i*>(dst + i);
-        for (int r = 0; r < 3; r++) _mm256_storeu_si256(p + r, out[r]);
-    }
-    for (; i + 8 <= n; i += 8) {
-        const __m128i s[3] = {_mm_loadu_si128(reinterpret_cast<const __m128i*>(y + i)), chroma8(cb, i, sx),
-                              chroma8(cr, i, sx)};
-        __m128i* p = reinterpret_cast<__m128i*>(dst + i);
-        for (int r = 0; r < 3; r++) {
-            const __m128i v = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(s[0], mask(m.join[r][0])),
-                                                        _mm_shuffle_epi8(s[1], mask(m.join[r][1]))),
-                                           _mm_shuffle_epi8(s[2], mask(m.join[r][2])));
-            _mm_storeu_si128(p + r, v);
-        }
+        _mm256_storeu_si256(p, interleave3<0, 0x92, 0x24>(m, a, b, c));
+        _mm256_storeu_si256(p + 1, interleave3<1, 0x24, 0x49>(m, a, b, c));
+        _mm256_storeu_si256(p + 2, interleave3<2, 0x49, 0x92>(m, a, b, c));
     }
     for (; i < n; i++) {
         dst[i].y = y[i];
