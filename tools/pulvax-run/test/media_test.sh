@@ -16,6 +16,7 @@ frame_count() {
   ffprobe -v error -select_streams v -count_packets -show_entries stream=nb_read_packets -of csv=p=0 "$1" |
     grep -o '^[0-9]*' | head -n 1
 }
+frame_hashes() { ff -i "$1" -map 0:v -f framemd5 - | grep -v '^#' | cut -d, -f6; }
 decoded_audio_md5() { ffmpeg -v error -nostdin -i "$1" -map 0:a -f md5 - | cut -d= -f2; }
 pts_list() { ffprobe -v error -select_streams v -show_entries packet=pts -of csv=p=0 "$1" | sort -n | tr '\n' ' '; }
 src="testsrc2=size=160x90:rate=30"
@@ -51,6 +52,22 @@ for f in in.mp4 in10.mkv odd.mkv mono16.mkv prores.mov vp9.webm av1.mkv; do
   cmp -s <(tail -n +2 "$f.y4m") <(tail -n +2 "$f.ref.y4m") || fail "$f to y4m: frames differ from ffmpeg's decode"
 done
 head -n 1 in10.mkv.y4m | grep -q " C420p10 " || fail "10-bit y4m header: $(head -n 1 in10.mkv.y4m)"
+
+# --- a video file bounces as ffmpeg's decode of it does through a pipe: the
+# decoder's pictures (rows padded at these widths) into the module, the
+# frames it changed and those it left, to y4m and, lossless, to a video file
+for f in in.mp4 in10.mkv odd.mkv; do
+  ff -i "$f" -strict -1 -f yuv4mpegpipe "$f.piped.y4m"
+  "$tool" -y "$f" --ref-x 70 --ref-y 40 -o "$f.bounce.y4m" 2> err.txt || fail "$f bounce: status $?: $(cat err.txt)"
+  "$tool" -y - --ref-x 70 --ref-y 40 -o "$f.ref.bounce.y4m" < "$f.piped.y4m" 2> err.txt ||
+    fail "$f bounce through a pipe: status $?: $(cat err.txt)"
+  grep -q " 0 changed" err.txt && fail "$f bounce through a pipe: nothing changed: $(cat err.txt)"
+  cmp -s <(tail -n +2 "$f.bounce.y4m") <(tail -n +2 "$f.ref.bounce.y4m") ||
+    fail "$f bounce: frames differ from the piped decode's"
+  "$tool" -y "$f" --ref-x 70 --ref-y 40 --codec ffv1 -o "$f.bounce.mkv" 2> err.txt ||
+    fail "$f bounce to ffv1: status $?: $(cat err.txt)"
+  [ "$(frame_hashes "$f.bounce.mkv")" = "$(frame_hashes "$f.ref.bounce.y4m")" ] || fail "$f bounce to ffv1: frames differ"
+done
 "$tool" -y alpha.mkv --start-frame 300 -o alpha.y4m 2> err.txt || fail "alpha: status $?: $(cat err.txt)"
 ff -i alpha.mkv -pix_fmt yuv444p10le -strict -1 -f yuv4mpegpipe alpha.ref.y4m
 cmp -s <(tail -n +2 alpha.y4m) <(tail -n +2 alpha.ref.y4m) || fail "alpha: frames differ from ffmpeg's conversion"
