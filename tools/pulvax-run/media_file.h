@@ -23,14 +23,14 @@ typedef std::unique_ptr<media_packet, media_packet_free> media_packet_ptr;
 
 // One decoded picture of the input, held where the decoder put it (no copy).
 struct media_picture;
-void media_free_picture(media_picture* f);
+void media_free_picture(media_picture* p);
 struct media_picture_free {
-    void operator()(media_picture* f) const { media_free_picture(f); }
+    void operator()(media_picture* p) const { media_free_picture(p); }
 };
 typedef std::unique_ptr<media_picture, media_picture_free> media_picture_ptr;
 
 // Where its planes lie, in the layout of the input's format.
-plane_rows media_picture_rows(const media_picture* f);
+plane_rows media_picture_rows(const media_picture* p);
 
 struct media_settings {
     std::string codec;  // encoder name, or empty for the default

@@ -155,17 +155,17 @@ int media_audio_streams(const media_input* in) {
     return n;
 }
 
-void media_free_picture(media_picture* f) {
-    if (!f) return;
-    av_frame_free(&f->frame);
-    delete f;
+void media_free_picture(media_picture* p) {
+    if (!p) return;
+    av_frame_free(&p->frame);
+    delete p;
 }
 
-plane_rows media_picture_rows(const media_picture* f) {
+plane_rows media_picture_rows(const media_picture* p) {
     plane_rows rows;
-    for (int p = 0; p < 3; p++) {
-        rows.data[p] = f->frame->data[p];
-        rows.stride[p] = f->frame->linesize[p];
+    for (int i = 0; i < 3; i++) {
+        rows.data[i] = p->frame->data[i];
+        rows.stride[i] = p->frame->linesize[i];
     }
     return rows;
 }
